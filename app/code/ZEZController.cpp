@@ -1,0 +1,75 @@
+#include "code/ZEZController.h"
+
+#include "code/utility/app/AppUtility.h"
+#include "sys/log.h"
+#include "ui/navigation_controller.h"
+
+ZEZController::~ZEZController() = default;
+
+void ZEZController::viewDidLoad() {
+    ui::ViewController::viewDidLoad();
+    if (AppUtility::isIOS7()) {
+        _edgesForExtendedLayoutNone = true;
+        // Shared by every bar of the application; each screen sets it again as it loads.
+        auto& attrs = ui::NavigationBar::appearance().titleTextAttributes;
+        attrs.textColor = ui::Color::white();
+        attrs.shadowColor = ui::Color::black();
+        attrs.shadowOffset = {-1, 0};
+    }
+}
+
+void ZEZController::viewDidUnload() {
+    _nullView.reset();
+    _indicatorView.reset();
+}
+
+void ZEZController::initViews() { _viewInitDone = true; }
+
+void ZEZController::leftNavBtnClicked() { sys::debugLogf("%s leftNavBtnClicked", className().c_str()); }
+void ZEZController::rightNavBtnClicked() { sys::debugLogf("%s rightNavBtnClicked", className().c_str()); }
+void ZEZController::titleNavBtnClicked() { sys::debugLogf("%s titleNavBtnClicked", className().c_str()); }
+
+void ZEZController::runTemplate(const std::string& title, const std::function<void()>& beforeData) {
+    ZEZController::viewDidLoad();
+    setTitle(title);
+    view()->setBackgroundColor(AppUtility::getViewBGColor());
+    if (beforeData) beforeData();
+    initData();
+    initNavBtns();
+    _viewInitDone = false;
+    initViews();
+    showIndicator(false);
+}
+
+bool ZEZController::beginInitViews() {
+    if (_viewInitDone) return false;
+    _viewInitDone = true;
+    return true;
+}
+
+void ZEZController::templateShowIndicator(bool show) {
+    if (show) {
+        if (!_indicatorView) {
+            _indicatorView = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);
+            _indicatorView->setFrame({150, 190, 20, 20});
+            _indicatorView->startAnimating();
+        }
+        view()->addSubview(_indicatorView);
+    } else if (_indicatorView) {
+        _indicatorView->removeFromSuperview();
+    }
+}
+
+void ZEZController::templateShowNullView(bool show) {
+    if (!_nullView) {
+        _nullView = NoDataView::initWithFrame_text({0, 0, 320, 416}, "暂无数据");
+        view()->addSubview(_nullView);
+    }
+    _nullView->setHidden(!show);
+    view()->bringSubviewToFront(_nullView);
+}
+
+void ZEZController::templateHaveNoData() {
+    showNullView(true);
+    showIndicator(false);
+}

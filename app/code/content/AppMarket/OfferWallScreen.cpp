@@ -1,0 +1,62 @@
+#include "code/content/AppMarket/OfferWallScreen.h"
+
+#include <map>
+
+#include "ui/application.h"
+#include "ui/control.h"
+#include "ui/label.h"
+#include "ui/window.h"
+
+namespace {
+// The screen each network shows now.
+std::map<std::string, std::weak_ptr<OfferWallScreen>>& shownScreens() {
+    static std::map<std::string, std::weak_ptr<OfferWallScreen>> screens;
+    return screens;
+}
+
+void present(const services::WallPresentation& p) {
+    auto window = ui::Application::shared().keyWindow();
+    if (!window) return;
+    std::shared_ptr<ui::ViewController> host = window->rootViewController();
+    if (!host) return;
+    while (auto presented = host->presentedViewController()) host = presented;
+    auto screen = std::make_shared<OfferWallScreen>(p);
+    shownScreens()[p.network] = screen;
+    host->presentViewController(screen, false);
+}
+
+void dismiss(const std::string& network) {
+    auto it = shownScreens().find(network);
+    if (it == shownScreens().end()) return;
+    auto screen = it->second.lock();
+    shownScreens().erase(it);
+    if (screen && screen->presentingViewController()) screen->dismissViewController(false);
+}
+}  // namespace
+
+void OfferWallScreen::viewDidLoad() {
+    auto v = view();
+    v->setBackgroundColor(ui::Color::white());
+    double w = v->frame().width;
+    auto title = std::make_shared<ui::Label>(ui::Rect{0, 30, w, 30}, presentation_.network + " 积分墙");
+    title->setFont(ui::Font::boldSystem(18));
+    title->setTextAlignment(ui::TextAlignment::Center);
+    v->addSubview(title);
+    std::string who = presentation_.userId.empty() ? "未登录" : presentation_.userId;
+    auto user = std::make_shared<ui::Label>(ui::Rect{0, 70, w, 20}, "用户: " + who);
+    user->setFont(ui::Font::system(14));
+    user->setTextAlignment(ui::TextAlignment::Center);
+    v->addSubview(user);
+    auto close = ui::Button::make(ui::Button::Type::RoundedRect, ui::Rect{w / 2 - 50, 110, 100, 36});
+    close->setTitle("关闭");
+    auto closeWall = presentation_.close;
+    close->addTarget(ui::TouchUpInside, [closeWall](ui::Button&) {
+        if (closeWall) closeWall();
+    });
+    v->addSubview(close);
+}
+
+void OfferWallScreen::installPresenterIfNeeded() {
+    if (services::wallPresenter().present) return;
+    services::setWallPresenter({present, dismiss});
+}

@@ -1,0 +1,174 @@
+#include "frontend/front_end.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+#include "frontend/screen_reader.h"
+#include "render/painter.h"
+#include "sys/bundle.h"
+#include "sys/device.h"
+#include "sys/runloop.h"
+#include "sys/settings.h"
+#include "ui/application.h"
+#include "ui/image.h"
+#include "ui/input.h"
+#include "ui/screen.h"
+
+namespace frontend {
+
+namespace {
+std::shared_ptr<ui::Window> keyWindow() { return ui::Application::shared().keyWindow(); }
+
+std::string rest(std::istringstream& in) {
+    std::string s;
+    std::getline(in >> std::ws, s);
+    return s;
+}
+
+int writeScreenshot(const std::string& path) {
+    auto window = keyWindow();
+    if (!window) {
+        std::cerr << "no window to paint\n";
+        return 1;
+    }
+    render::Painter painter(ui::Screen::main().scale());
+    if (!painter.writePng(*window, path)) {
+        std::cerr << "cannot write " << path << "\n";
+        return 1;
+    }
+    return 0;
+}
+}  // namespace
+
+void runUntilSettled(double settle, double limit) {
+    auto& loop = sys::RunLoop::main();
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(limit));
+    const auto settleFor = sys::seconds(settle);
+    while (clock::now() < deadline) {
+        loop.drain();
+        bool busy = sys::runningSpawnedThreads() > 0;
+        if (auto next = loop.nextTimerTime(); next && *next - sys::Clock::current().now() <= sys::seconds(1)) busy = true;
+        if (!busy) {
+            // Quiet for a moment: done unless something arrives meanwhile.
+            if (!loop.runOnce(settleFor)) return;
+            continue;
+        }
+        loop.runOnce(std::chrono::milliseconds(10));
+    }
+}
+
+bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out) {
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    if (verb.empty()) return true;
+    auto window = keyWindow();
+    if (verb == "quit" || verb == "exit") return false;
+    if (verb == "show") return true;
+    if (!window) {
+        out << "no window\n";
+        return true;
+    }
+    if (verb == "tap") {
+        std::string text = rest(in);
+        auto found = findByText(*window, text);
+        if (found.empty()) found = findContaining(*window, text);
+        if (found.empty() || !ui::Input::tap(tappableAncestor(found.front()))) out << "nothing shows \"" << text << "\"\n";
+    } else if (verb == "tapat") {
+        double x = 0, y = 0;
+        if (!(in >> x >> y) || !ui::Input::tapAt({x, y}, window.get())) out << "usage: tapat X Y\n";
+    } else if (verb == "drag") {
+        double x1, y1, x2, y2;
+        if (!(in >> x1 >> y1 >> x2 >> y2) || !ui::Input::drag({x1, y1}, {x2, y2}, 8, window.get()))
+            out << "usage: drag X1 Y1 X2 Y2\n";
+    } else if (verb == "type") {
+        if (!ui::Input::typeText(rest(in), window.get())) out << "no text field is being edited\n";
+    } else if (verb == "return") {
+        ui::Input::pressReturn(window.get());
+    } else if (verb == "tab") {
+        int n = -1;
+        in >> n;
+        auto button = hooks.tabButton ? hooks.tabButton(n) : nullptr;
+        if (!button || !ui::Input::tap(button)) out << "no tab " << n << "\n";
+    } else if (verb == "alert") {
+        std::string which = rest(in);
+        bool ok = !which.empty() && which.find_first_not_of("0123456789") == std::string::npos
+                      ? ui::Input::tapAlertButton(std::stoi(which))
+                      : ui::Input::tapAlertButton(which);
+        if (!ok) out << "no alert button " << which << "\n";
+    } else if (verb == "wait") {
+        double seconds = 0;
+        in >> seconds;
+        sys::RunLoop::main().runUntil([] { return false; }, sys::seconds(seconds));
+    } else {
+        out << "commands: tap TEXT | tapat X Y | drag X1 Y1 X2 Y2 | type TEXT | return | tab N | alert N|TITLE"
+               " | wait SECONDS | show | quit\n";
+    }
+    return true;
+}
+
+int runConsole(const Hooks& hooks, std::istream& in, std::ostream& out) {
+    for (;;) {
+        runUntilSettled();
+        if (auto window = keyWindow()) out << "----\n" << describeScreen(*window);
+        out << "> " << std::flush;
+        std::string line;
+        if (!std::getline(in, line)) break;
+        if (!runCommand(line, hooks, out)) break;
+    }
+    out << "\n";
+    return 0;
+}
+
+int runApplication(const std::vector<std::string>& args, const std::function<Hooks()>& boot) {
+    bool console = false;
+    std::string screenshot;
+    std::vector<std::string> commands;
+    std::vector<std::string> settingArgs{"tobrin"};
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--console") {
+            console = true;
+        } else if (a == "--screenshot" && i + 1 < args.size()) {
+            screenshot = args[++i];
+            // The commands follow as separate arguments until the next flag.
+            while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) commands.push_back(args[++i]);
+        } else if ((a == "--data-dir" || a == "--resources-dir" || a == "--config") && i + 1 < args.size()) {
+            settingArgs.push_back(a + "=" + args[++i]);
+        } else {
+            settingArgs.push_back(a);
+        }
+    }
+    sys::Settings::shared().load(settingArgs);
+    sys::RunLoop::makeCurrentMain();
+    auto size = sys::Screen::bounds();
+    ui::Screen::main().setSize({size.width, size.height});
+    ui::Screen::main().setScale(sys::Screen::scale());
+    ui::Image::setResourceDirectory(sys::Bundle::main().resourcesDir().string());
+    // The status bar starts as the bundle says (the guide covers the screen from the top).
+    if (auto hidden = sys::Bundle::main().objectForInfoDictionaryKey("UIStatusBarHidden"); hidden && hidden->is_boolean())
+        ui::Application::shared().setStatusBarHidden(hidden->get<bool>());
+
+    Hooks hooks = boot();
+
+    if (!screenshot.empty()) {
+        for (auto& c : commands) {
+            runUntilSettled();
+            runCommand(c, hooks, std::cerr);
+        }
+        runUntilSettled();
+        return writeScreenshot(screenshot);
+    }
+    if (console) return runConsole(hooks, std::cin, std::cout);
+    if (!runDesktopWindow(hooks)) {
+        std::cerr << "No display: run with --console for the text front end, or --screenshot FILE [commands] "
+                     "for a picture.\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace frontend

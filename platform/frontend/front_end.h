@@ -1,0 +1,39 @@
+#pragma once
+// The ways to run the application: the desktop window (default), the console (--console), or a
+// headless screenshot (--screenshot FILE [commands...]). All drive the same input path.
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/view.h"
+#include "ui/window.h"
+
+namespace frontend {
+
+// What the application tells the front ends about itself.
+struct Hooks {
+    // The view that "tab N" taps (the application's own tab bar), or nullptr.
+    std::function<std::shared_ptr<ui::View>(int)> tabButton;
+};
+
+// Reads the settings from the arguments, sets up the main thread, the screen and the resources,
+// calls boot() to launch the application, then runs the chosen front end. Returns the exit code.
+int runApplication(const std::vector<std::string>& args, const std::function<Hooks()>& boot);
+
+// Runs the main loop until nothing is ready, no background load is running and no timer is due
+// within `settle` seconds of real time (animations finish), or until `limit` seconds pass.
+void runUntilSettled(double settle = 0.05, double limit = 15);
+
+// One console command against the key window. Returns false for "quit". Messages go to `out`.
+bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out);
+
+// The desktop window: shows the screen and turns mouse and keyboard into input until it is closed.
+// False when there is no display to open it on.
+bool runDesktopWindow(const Hooks& hooks);
+
+// The console: prints the screen, reads a command, until "quit" or the end of the input.
+int runConsole(const Hooks& hooks, std::istream& in, std::ostream& out);
+
+}  // namespace frontend

@@ -1,0 +1,93 @@
+#include "net/form.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+
+namespace net {
+
+std::string formEscape(std::string_view value) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size() * 3);
+    for (unsigned char c : value) {
+        if (std::isalnum(c) && c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c == '-' || c == '.' || c == '_') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string formBody(const FormFields& fields) {
+    std::string body;
+    for (auto& [name, value] : fields) {
+        if (!body.empty()) body += '&';
+        body += formEscape(name);
+        body += '=';
+        body += formEscape(value);
+    }
+    return body;
+}
+
+HttpRequest makeFormPost(const std::string& url, const FormFields& fields, double timeoutSeconds) {
+    HttpRequest r;
+    r.method = "POST";
+    r.url = url;
+    r.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
+    r.body = formBody(fields);
+    r.timeoutSeconds = timeoutSeconds;
+    return r;
+}
+
+namespace {
+std::string lowerTrim(std::string s) {
+    auto b = s.find_first_not_of(" \t\"");
+    auto e = s.find_last_not_of(" \t\"");
+    s = b == std::string::npos ? "" : s.substr(b, e - b + 1);
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::optional<std::string> convert(const std::string& body, const std::string& charset) {
+    iconv_t cd = iconv_open("UTF-8", charset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string out(body.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(body.data());
+    size_t inLeft = body.size();
+    char* o = out.data();
+    size_t outLeft = out.size();
+    size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1)) return std::nullopt;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+}  // namespace
+
+std::optional<std::string> decodeBodyText(const std::string& body, const std::string& contentType) {
+    std::string type = lowerTrim(contentType.substr(0, contentType.find(';')));
+    std::string charset;
+    std::string::size_type pos = 0;
+    while ((pos = contentType.find(';', pos)) != std::string::npos) {
+        ++pos;
+        auto end = contentType.find(';', pos);
+        std::string param = contentType.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        auto eq = param.find('=');
+        if (eq != std::string::npos && lowerTrim(param.substr(0, eq)) == "charset") charset = lowerTrim(param.substr(eq + 1));
+    }
+    if (charset.empty()) {
+        bool json = type == "application/json" || type.ends_with("+json") || type == "text/json";
+        charset = json ? "utf-8" : "iso-8859-1";
+    }
+    return convert(body, charset);
+}
+
+}  // namespace net

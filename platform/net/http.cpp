@@ -1,0 +1,337 @@
+#include "net/http.h"
+
+#include <curl/curl.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "net/cookie_store.h"
+#include "sys/clock.h"
+#include "sys/runloop.h"
+
+namespace net {
+
+namespace {
+
+bool sameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    TransferId id = 0;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    std::string body;
+    HttpResponse response;
+    Completion completion;
+    sys::RunLoop::Id timeoutTimer = 0;
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (headerList) curl_slist_free_all(headerList);
+    }
+};
+
+size_t onBody(char* data, size_t size, size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    t->response.body.append(data, size * n);
+    return size * n;
+}
+
+size_t onHeader(char* data, size_t size, size_t n, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::string line(data, size * n);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new response (after a redirect or an interim 100): only what follows it counts.
+        t->response.headers.clear();
+        t->response.body.clear();
+        return size * n;
+    }
+    auto colon = line.find(':');
+    if (colon == std::string::npos) return size * n;
+    std::string name = line.substr(0, colon);
+    std::string value = line.substr(colon + 1);
+    auto first = value.find_first_not_of(" \t");
+    value = first == std::string::npos ? "" : value.substr(first);
+    t->response.headers.emplace_back(std::move(name), std::move(value));
+    return size * n;
+}
+
+// One per thread: the transfers that thread started, on that thread's run loop.
+class Engine {
+public:
+    static Engine& current() {
+        thread_local Engine engine;
+        return engine;
+    }
+
+    TransferId start(const HttpRequest& req, Completion completion);
+    bool cancel(TransferId id);
+    size_t active() const { return transfers_.size(); }
+
+private:
+    Engine() {
+        globalInit();
+        multi_ = curl_multi_init();
+        if (multi_) {
+            curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Engine::onSocket);
+            curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+            curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Engine::onTimer);
+            curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+        }
+    }
+    ~Engine() {
+        // The thread is ending; its run loop may already be gone, so it is not touched.
+        dying_ = true;
+        for (auto& [id, t] : transfers_)
+            if (multi_) curl_multi_remove_handle(multi_, t->easy);
+        transfers_.clear();
+        if (multi_) curl_multi_cleanup(multi_);
+    }
+
+    static int onSocket(CURL*, curl_socket_t s, int what, void* user, void*) {
+        static_cast<Engine*>(user)->socketChanged(s, what);
+        return 0;
+    }
+    static int onTimer(CURLM*, long timeoutMs, void* user) {
+        static_cast<Engine*>(user)->timerChanged(timeoutMs);
+        return 0;
+    }
+
+    void socketChanged(curl_socket_t s, int what);
+    void timerChanged(long timeoutMs);
+    void socketAction(curl_socket_t s, int flags);
+    void collectFinished();
+    void finish(std::unique_ptr<Transfer> t, bool ok, std::string error, bool timedOut);
+    std::unique_ptr<Transfer> take(TransferId id);
+
+    CURLM* multi_ = nullptr;
+    sys::RunLoop* loop_ = nullptr;
+    std::map<curl_socket_t, sys::RunLoop::Id> sources_;
+    sys::RunLoop::Id curlTimer_ = 0;
+    std::map<TransferId, std::unique_ptr<Transfer>> transfers_;
+    bool dying_ = false;
+    static std::atomic<TransferId> nextId_;
+};
+
+std::atomic<TransferId> Engine::nextId_{1};
+
+void Engine::socketChanged(curl_socket_t s, int what) {
+    if (dying_ || !loop_) return;
+    auto it = sources_.find(s);
+    if (what == CURL_POLL_REMOVE) {
+        if (it != sources_.end()) {
+            loop_->removeSource(it->second);
+            sources_.erase(it);
+        }
+        return;
+    }
+    short events = 0;
+    if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) events |= sys::RunLoop::kRead;
+    if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) events |= sys::RunLoop::kWrite;
+    if (it != sources_.end()) {
+        loop_->updateSource(it->second, events);
+        return;
+    }
+    sources_[s] = loop_->addSource(s, events, [this, s](short revents) {
+        int flags = 0;
+        if (revents & POLLIN) flags |= CURL_CSELECT_IN;
+        if (revents & POLLOUT) flags |= CURL_CSELECT_OUT;
+        if (revents & (POLLERR | POLLHUP | POLLNVAL)) flags |= CURL_CSELECT_ERR;
+        socketAction(s, flags);
+    });
+}
+
+void Engine::timerChanged(long timeoutMs) {
+    if (dying_ || !loop_) return;
+    if (curlTimer_) loop_->cancelTimer(curlTimer_);
+    curlTimer_ = 0;
+    if (timeoutMs < 0) return;
+    // Not called back from inside libcurl: the loop runs it on its next turn at the earliest.
+    curlTimer_ = loop_->addRealTimer(std::chrono::milliseconds(timeoutMs), [this] {
+        curlTimer_ = 0;
+        socketAction(CURL_SOCKET_TIMEOUT, 0);
+    });
+}
+
+void Engine::socketAction(curl_socket_t s, int flags) {
+    int running = 0;
+    curl_multi_socket_action(multi_, s, flags, &running);
+    collectFinished();
+}
+
+void Engine::collectFinished() {
+    std::vector<std::pair<std::unique_ptr<Transfer>, CURLcode>> done;
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        Transfer* raw = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+        CURLcode code = msg->data.result;
+        if (!raw) continue;
+        if (auto t = take(raw->id)) done.emplace_back(std::move(t), code);
+    }
+    // Completions run after libcurl is left alone: they may start or wait for other transfers.
+    for (auto& [t, code] : done) {
+        std::string error;
+        if (code != CURLE_OK) error = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
+        finish(std::move(t), code == CURLE_OK, std::move(error), code == CURLE_OPERATION_TIMEDOUT);
+    }
+}
+
+std::unique_ptr<Transfer> Engine::take(TransferId id) {
+    auto it = transfers_.find(id);
+    if (it == transfers_.end()) return nullptr;
+    auto t = std::move(it->second);
+    transfers_.erase(it);
+    curl_multi_remove_handle(multi_, t->easy);
+    if (t->timeoutTimer && loop_) loop_->cancelTimer(t->timeoutTimer);
+    return t;
+}
+
+void Engine::finish(std::unique_ptr<Transfer> t, bool ok, std::string error, bool timedOut) {
+    HttpResponse r = std::move(t->response);
+    r.ok = ok;
+    r.timedOut = timedOut;
+    r.error = ok ? std::string() : std::move(error);
+    if (t->easy) {
+        long code = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+        r.status = static_cast<int>(code);
+        char* url = nullptr;
+        if (curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) r.effectiveUrl = url;
+    }
+    if (!ok) r.body.clear();
+    Completion c = std::move(t->completion);
+    t.reset();
+    if (c) c(std::move(r));
+}
+
+TransferId Engine::start(const HttpRequest& req, Completion completion) {
+    loop_ = &sys::RunLoop::current();
+    auto t = std::make_unique<Transfer>();
+    t->id = nextId_++;
+    t->completion = std::move(completion);
+    TransferId id = t->id;
+
+    auto failNow = [&](std::string why) {
+        // Reported on the loop like any failure, never from inside this call.
+        auto shared = std::make_shared<std::unique_ptr<Transfer>>(std::move(t));
+        transfers_.erase(id);
+        loop_->post([this, shared, why] { finish(std::move(*shared), false, why, false); });
+        return id;
+    };
+
+    if (!multi_) return failNow("cannot create the transfer");
+    t->easy = curl_easy_init();
+    if (!t->easy) return failNow("cannot create the transfer");
+    CURL* e = t->easy;
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_SHARE, CookieStore::shared().handle());
+    curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing read from disk
+
+    const std::string& m = req.method;
+    if (m == "GET") {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else if (m == "POST") {
+        t->body = req.body.value_or("");
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->body.data());
+    } else if (m == "HEAD") {
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
+        if (req.body) {
+            t->body = *req.body;
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
+            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->body.data());
+        }
+    }
+    // libcurl would ask for "100-continue" on larger bodies and wait for it; the platform does not.
+    t->headerList = curl_slist_append(t->headerList, "Expect:");
+    for (auto& [name, value] : req.headers) {
+        if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
+            continue;  // a header must not smuggle in another one
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        t->headerList = curl_slist_append(t->headerList, line.c_str());
+    }
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+
+    if (req.timeoutSeconds > 0) {
+        t->timeoutTimer = loop_->addTimer(sys::seconds(req.timeoutSeconds), [this, id] {
+            if (auto tr = take(id)) {
+                tr->timeoutTimer = 0;
+                finish(std::move(tr), false, "The request timed out.", true);
+            }
+        });
+    }
+
+    Transfer* raw = t.get();
+    transfers_[id] = std::move(t);
+    if (curl_multi_add_handle(multi_, raw->easy) != CURLM_OK) {
+        auto tr = take(id);
+        auto shared = std::make_shared<std::unique_ptr<Transfer>>(std::move(tr));
+        loop_->post([this, shared] { finish(std::move(*shared), false, "cannot create the transfer", false); });
+    }
+    return id;
+}
+
+bool Engine::cancel(TransferId id) {
+    auto t = take(id);
+    return t != nullptr;
+}
+
+}  // namespace
+
+std::string HttpResponse::header(const std::string& name) const {
+    for (auto& [n, v] : headers)
+        if (sameName(n, name)) return v;
+    return "";
+}
+
+TransferId performAsync(const HttpRequest& request, Completion completion) {
+    return Engine::current().start(request, std::move(completion));
+}
+
+HttpResponse perform(const HttpRequest& request) {
+    auto state = std::make_shared<std::pair<bool, HttpResponse>>(false, HttpResponse{});
+    performAsync(request, [state](HttpResponse r) {
+        state->second = std::move(r);
+        state->first = true;
+    });
+    auto& loop = sys::RunLoop::current();
+    while (!state->first) loop.runOnce(std::chrono::seconds(1));
+    return std::move(state->second);
+}
+
+bool cancel(TransferId id) { return Engine::current().cancel(id); }
+
+size_t activeTransfers() { return Engine::current().active(); }
+
+}  // namespace net

@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+#include "ui/view.h"
+
+namespace render {
+
+// What a view looks like at a moment, its running layer animations applied: the model values
+// with the animated ones replaced by the state the animation has reached.
+struct Presentation {
+    ui::Rect frame;
+    double rotation = 0;
+    double alpha = 1;
+};
+
+// `now` is in the seconds of the animation records (the monotonic clock).
+Presentation presentationAt(const ui::View& v, double now);
+
+// The monotonic clock's seconds, as the animation records count them.
+double clockSeconds();
+
+// Media timing: the eased fraction for the linear fraction t in [0, 1] ("linear", "easeIn",
+// "easeOut", "easeInEaseOut"; anything else the platform's default curve).
+double easedFraction(const std::string& timing, double t);
+
+}  // namespace render

@@ -1,0 +1,50 @@
+#include "sys/clock.h"
+
+#include <vector>
+
+namespace sys {
+
+namespace {
+std::mutex gClockMutex;
+std::shared_ptr<Clock> gClock = std::make_shared<RealClock>();
+// current() hands out plain references; a replaced clock stays alive so none of them dangles.
+std::vector<std::shared_ptr<Clock>> gRetiredClocks;
+}  // namespace
+
+Clock& Clock::current() {
+    std::lock_guard lock(gClockMutex);
+    return *gClock;
+}
+
+void Clock::install(std::shared_ptr<Clock> clock) {
+    std::lock_guard lock(gClockMutex);
+    gRetiredClocks.push_back(gClock);
+    gClock = clock ? std::move(clock) : std::make_shared<RealClock>();
+}
+
+Clock::TimePoint RealClock::now() const {
+    return std::chrono::time_point_cast<Duration>(std::chrono::steady_clock::now());
+}
+
+double RealClock::unixTime() const {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+ManualClock::ManualClock(double unixStart) : unixStart_(unixStart) {}
+
+Clock::TimePoint ManualClock::now() const {
+    std::lock_guard lock(mutex_);
+    return TimePoint(elapsed_);
+}
+
+double ManualClock::unixTime() const {
+    std::lock_guard lock(mutex_);
+    return unixStart_ + toSeconds(elapsed_);
+}
+
+void ManualClock::advance(Duration d) {
+    std::lock_guard lock(mutex_);
+    elapsed_ += d;
+}
+
+}  // namespace sys

@@ -1,0 +1,190 @@
+#include "sys/settings.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "sys/paths.h"
+
+extern char** environ;
+
+namespace sys {
+
+namespace {
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+nlohmann::json builtInDefaults() {
+    return {
+        {"base_url", "http://127.0.0.1:8080/index.php/"},
+        {"keychain_access_group", ""},
+        {"screen", "320x480"},
+        {"screen_scale", 2},
+        {"system_version", "7.0"},
+        {"simulator", false},
+        {"network", "auto"},
+        {"request_timeout", 60},
+        {"form_post_timeout", 10},
+        {"phone_number", ""},
+        {"mac_interface", ""},
+        {"log_level", "debug"},
+        {"log_file", ""},
+    };
+}
+
+}  // namespace
+
+Settings::Settings() : defaults_(builtInDefaults()), file_(nlohmann::json::object()), env_(nlohmann::json::object()),
+                       flags_(nlohmann::json::object()), overrides_(nlohmann::json::object()) {}
+
+Settings& Settings::shared() {
+    static Settings instance;
+    return instance;
+}
+
+std::string Settings::envName(const std::string& key) {
+    std::string s = "TOBRIN_";
+    for (char c : key) s += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool Settings::isSecret(const std::string& key) {
+    return key == "o2omobi_app_id" || key == "o2omobi_app_secret" || key == "pay_sign_key";
+}
+
+bool Settings::load(const std::vector<std::string>& args) {
+    nlohmann::json env = nlohmann::json::object(), flags = nlohmann::json::object();
+    for (char** e = environ; e && *e; ++e) {
+        std::string entry = *e;
+        if (entry.rfind("TOBRIN_", 0) != 0) continue;
+        auto eq = entry.find('=');
+        if (eq == std::string::npos || eq == 7) continue;
+        env[lower(entry.substr(7, eq - 7))] = entry.substr(eq + 1);
+    }
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() < 3 || a.rfind("--", 0) != 0) continue;
+        auto eq = a.find('=');
+        std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+        std::replace(name.begin(), name.end(), '-', '_');
+        flags[name] = eq == std::string::npos ? std::string("true") : a.substr(eq + 1);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        env_ = std::move(env);
+        flags_ = std::move(flags);
+        file_ = nlohmann::json::object();
+    }
+    // The config path may depend on the data dir, which itself reads the settings: no lock held.
+    std::string path = getString("config");
+    if (path.empty()) path = (dataDir() / "config.json").string();
+    bool ok = true;
+    nlohmann::json file = nlohmann::json::object();
+    if (auto text = readFile(path)) {
+        auto parsed = nlohmann::json::parse(*text, nullptr, false);
+        if (parsed.is_object())
+            file = std::move(parsed);
+        else
+            ok = false;
+    }
+    std::lock_guard lock(mutex_);
+    file_ = std::move(file);
+    configPath_ = path;
+    return ok;
+}
+
+bool Settings::load(int argc, const char* const* argv) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+    return load(args);
+}
+
+std::optional<nlohmann::json> Settings::lookupLocked(const std::string& key) const {
+    for (const nlohmann::json* layer : {&overrides_, &flags_, &env_, &file_, &defaults_}) {
+        auto it = layer->find(key);
+        if (it != layer->end() && !it->is_null()) return *it;
+    }
+    return std::nullopt;
+}
+
+std::optional<nlohmann::json> Settings::value(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return lookupLocked(key);
+}
+
+std::string Settings::getString(const std::string& key, const std::string& def) const {
+    auto v = value(key);
+    if (!v) return def;
+    if (v->is_string()) return v->get<std::string>();
+    return v->dump();
+}
+
+long long Settings::getInt(const std::string& key, long long def) const {
+    auto v = value(key);
+    if (!v) return def;
+    if (v->is_number_integer()) return v->get<long long>();
+    if (v->is_number()) return static_cast<long long>(v->get<double>());
+    if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
+    if (v->is_string()) {
+        const std::string s = v->get<std::string>();
+        char* end = nullptr;
+        long long n = std::strtoll(s.c_str(), &end, 10);
+        if (!s.empty() && end && *end == '\0') return n;
+    }
+    return def;
+}
+
+double Settings::getDouble(const std::string& key, double def) const {
+    auto v = value(key);
+    if (!v) return def;
+    if (v->is_number()) return v->get<double>();
+    if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
+    if (v->is_string()) {
+        const std::string s = v->get<std::string>();
+        char* end = nullptr;
+        double d = std::strtod(s.c_str(), &end);
+        if (!s.empty() && end && *end == '\0') return d;
+    }
+    return def;
+}
+
+bool Settings::getBool(const std::string& key, bool def) const {
+    auto v = value(key);
+    if (!v) return def;
+    if (v->is_boolean()) return v->get<bool>();
+    if (v->is_number()) return v->get<double>() != 0;
+    if (v->is_string()) {
+        std::string s = lower(v->get<std::string>());
+        if (s == "1" || s == "true" || s == "yes" || s == "on") return true;
+        if (s == "0" || s == "false" || s == "no" || s == "off" || s.empty()) return false;
+    }
+    return def;
+}
+
+void Settings::set(const std::string& key, nlohmann::json value) {
+    std::lock_guard lock(mutex_);
+    overrides_[key] = std::move(value);
+}
+
+void Settings::unset(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    overrides_.erase(key);
+}
+
+void Settings::reset() {
+    std::lock_guard lock(mutex_);
+    file_ = env_ = flags_ = overrides_ = nlohmann::json::object();
+    configPath_.clear();
+}
+
+std::string Settings::configPath() const {
+    std::lock_guard lock(mutex_);
+    return configPath_;
+}
+
+}  // namespace sys

@@ -1,0 +1,60 @@
+#include "ui/dump.h"
+
+namespace ui {
+
+namespace {
+bool shows(const View& v) { return !v.isHidden() && v.alpha() > 0; }
+
+void dumpInto(const View& v, int depth, bool visibleOnly, std::string& out) {
+    if (visibleOnly && !shows(v)) return;
+    out.append(static_cast<size_t>(depth) * 2, ' ');
+    out += v.describe();
+    out += '\n';
+    for (auto& c : v.subviews()) dumpInto(*c, depth + 1, visibleOnly, out);
+}
+}  // namespace
+
+std::string dumpTree(const View& root, bool visibleOnly) {
+    std::string out;
+    dumpInto(root, 0, visibleOnly, out);
+    return out;
+}
+
+void forEachView(const ViewPtr& root, bool visibleOnly, const std::function<void(const ViewPtr&)>& fn) {
+    if (!root || (visibleOnly && !shows(*root))) return;
+    fn(root);
+    auto children = root->subviews();  // fn may change the tree
+    for (auto& c : children) forEachView(c, visibleOnly, fn);
+}
+
+std::vector<ViewPtr> findByText(const ViewPtr& root, const std::string& text, bool visibleOnly) {
+    std::vector<ViewPtr> out;
+    forEachView(root, visibleOnly, [&](const ViewPtr& v) {
+        if (v->displayText() == text) out.push_back(v);
+    });
+    return out;
+}
+
+std::vector<ViewPtr> findContainingText(const ViewPtr& root, const std::string& fragment, bool visibleOnly) {
+    std::vector<ViewPtr> out;
+    forEachView(root, visibleOnly, [&](const ViewPtr& v) {
+        std::string t = v->displayText();
+        if (!t.empty() && t.find(fragment) != std::string::npos) out.push_back(v);
+    });
+    return out;
+}
+
+ViewPtr findFirstByText(const ViewPtr& root, const std::string& text, bool visibleOnly) {
+    auto all = findByText(root, text, visibleOnly);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<ViewPtr> findByTag(const ViewPtr& root, int tag, bool visibleOnly) {
+    std::vector<ViewPtr> out;
+    forEachView(root, visibleOnly, [&](const ViewPtr& v) {
+        if (v->tag() == tag) out.push_back(v);
+    });
+    return out;
+}
+
+}  // namespace ui

@@ -1,0 +1,95 @@
+#include "ui/image.h"
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+namespace ui {
+
+namespace {
+std::mutex gMutex;
+std::map<std::string, ImagePtr> gCache;
+std::string gDir;
+bool gDirSet = false;
+
+std::string dirLocked() {
+    if (!gDirSet) {
+        const char* env = std::getenv("TOBRIN_RESOURCES_DIR");
+        gDir = env && *env ? env : "resources";
+        gDirSet = true;
+    }
+    return gDir;
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+ImagePtr loadLocked(const std::string& name) {
+    if (name.empty()) return nullptr;
+    // Names are resource names, never paths.
+    if (name.find('/') != std::string::npos || name.find("..") != std::string::npos) return nullptr;
+    std::filesystem::path dir = dirLocked();
+    auto img = Image::fromFile((dir / (name + ".png")).string(), name);
+    if (!img && !endsWith(name, "@2x")) img = Image::fromFile((dir / (name + "@2x.png")).string(), name);
+    return img;
+}
+}  // namespace
+
+ImagePtr Image::fromFile(const std::string& path, const std::string& name) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    auto img = std::make_shared<Image>();
+    img->name = name.empty() ? std::filesystem::path(path).stem().string() : name;
+    img->path = path;
+    img->scale = endsWith(std::filesystem::path(path).stem().string(), "@2x") ? 2 : 1;
+    img->size = {cairo_image_surface_get_width(s) / img->scale, cairo_image_surface_get_height(s) / img->scale};
+    cairo_surface_destroy(s);
+    return img;
+}
+
+ImagePtr Image::named(const std::string& name) {
+    std::lock_guard lock(gMutex);
+    auto it = gCache.find(name);
+    if (it != gCache.end()) return it->second;
+    auto img = loadLocked(name);
+    if (img) gCache[name] = img;  // misses are not kept: a resource may appear later
+    return img;
+}
+
+ImagePtr Image::load(const std::string& name) {
+    std::lock_guard lock(gMutex);
+    return loadLocked(name);
+}
+
+void Image::setResourceDirectory(const std::string& dir) {
+    std::lock_guard lock(gMutex);
+    gDir = dir;
+    gDirSet = true;
+    gCache.clear();
+}
+
+std::string Image::resourceDirectory() {
+    std::lock_guard lock(gMutex);
+    return dirLocked();
+}
+
+void Image::clearCache() {
+    std::lock_guard lock(gMutex);
+    gCache.clear();
+}
+
+bool Image::isCached(const std::string& name) {
+    std::lock_guard lock(gMutex);
+    return gCache.count(name) != 0;
+}
+
+}  // namespace ui

@@ -1,0 +1,33 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "ui/geometry.h"
+
+namespace ui {
+
+// An image resource of the application: "<name>.png" in the resources folder. Size in points
+// ("@2x" files count half their pixels). The painter reads the pixels from path.
+struct Image {
+    std::string name;
+    std::string path;
+    Size size;
+    double scale = 1;
+
+    // Through the shared named-image cache; nullptr when there is no such resource.
+    static std::shared_ptr<const Image> named(const std::string& name);
+    // Read afresh from the file, outside the cache; nullptr when there is no such resource.
+    static std::shared_ptr<const Image> load(const std::string& name);
+    // Any PNG file.
+    static std::shared_ptr<const Image> fromFile(const std::string& path, const std::string& name = {});
+
+    // The resources folder (default: $TOBRIN_RESOURCES_DIR, else "resources"). Setting it empties the cache.
+    static void setResourceDirectory(const std::string& dir);
+    static std::string resourceDirectory();
+    static void clearCache();
+    static bool isCached(const std::string& name);
+};
+
+using ImagePtr = std::shared_ptr<const Image>;
+
+}  // namespace ui

@@ -1,0 +1,133 @@
+#include "ui/scroll_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+void ScrollView::setContentSize(Size s) {
+    if (s == contentSize_) return;
+    contentSize_ = s;
+    markDisplayChanged();
+}
+
+void ScrollView::setContentInset(EdgeInsets e) {
+    if (e == inset_) return;
+    inset_ = e;
+    markDisplayChanged();
+}
+
+void ScrollView::setContentOffset(Point p, bool animated) {
+    auto apply = [&] { setBoundsOrigin(p); };
+    if (p == contentOffset()) return;
+    if (animated) {
+        std::weak_ptr<View> weak = weak_from_this();
+        View::animate(0.3, apply, [weak](bool) {
+            if (auto self = std::dynamic_pointer_cast<ScrollView>(weak.lock()))
+                if (auto d = self->delegate()) d->scrollViewDidEndScrollingAnimation(*self);
+        });
+    } else {
+        apply();
+    }
+    didScroll();
+    if (auto d = delegate()) d->scrollViewDidScroll(*this);
+}
+
+Point ScrollView::minimumOffset() const { return {-inset_.left, -inset_.top}; }
+
+Point ScrollView::maximumOffset() const {
+    Point mn = minimumOffset();
+    return {std::max(mn.x, contentSize_.width + inset_.right - frame().width),
+            std::max(mn.y, contentSize_.height + inset_.bottom - frame().height)};
+}
+
+bool ScrollView::canScrollX() const { return contentSize_.width > frame().width || bounceH_; }
+bool ScrollView::canScrollY() const { return contentSize_.height > frame().height || bounceV_; }
+
+void ScrollView::setShowsHorizontalScrollIndicator(bool s) {
+    showsH_ = s;
+    markDisplayChanged();
+}
+void ScrollView::setShowsVerticalScrollIndicator(bool s) {
+    showsV_ = s;
+    markDisplayChanged();
+}
+void ScrollView::setIndicatorStyle(ScrollIndicatorStyle s) {
+    indicatorStyle_ = s;
+    markDisplayChanged();
+}
+
+void ScrollView::dragBegin() {
+    if (!scrollEnabled_) return;
+    ++settleSerial_;  // a new drag stops a settle in flight
+    decelerating_ = false;
+    dragging_ = true;
+    lockAxis_ = 0;
+    dragStart_ = contentOffset();
+    if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
+}
+
+void ScrollView::dragMove(double dx, double dy) {
+    if (!dragging_) return;
+    if (directionalLock_ && lockAxis_ == 0 && (dx != 0 || dy != 0)) lockAxis_ = std::fabs(dx) >= std::fabs(dy) ? 1 : 2;
+    if (!canScrollX() || lockAxis_ == 2) dx = 0;
+    if (!canScrollY() || lockAxis_ == 1) dy = 0;
+    Point p{dragStart_.x - dx, dragStart_.y - dy};
+    if (!bounces_) {
+        Point mn = minimumOffset(), mx = maximumOffset();
+        p = {std::clamp(p.x, mn.x, mx.x), std::clamp(p.y, mn.y, mx.y)};
+    }
+    setContentOffset(p, false);
+}
+
+Point ScrollView::settledOffset(Point p) const {
+    Point mn = minimumOffset(), mx = maximumOffset();
+    p = {std::clamp(p.x, mn.x, mx.x), std::clamp(p.y, mn.y, mx.y)};
+    if (paging_) {
+        double w = frame().width, h = frame().height;
+        if (w > 0) p.x = std::clamp(std::round(p.x / w) * w, mn.x, mx.x);
+        if (h > 0 && contentSize_.height > h) p.y = std::clamp(std::round(p.y / h) * h, mn.y, mx.y);
+    }
+    return p;
+}
+
+void ScrollView::dragEnd() {
+    if (!dragging_) return;
+    dragging_ = false;
+    Point target = settledOffset(contentOffset());
+    bool decelerate = !(target == contentOffset());
+    auto keep = weak_from_this().lock();
+    if (auto d = delegate()) d->scrollViewDidEndDragging_willDecelerate(*this, decelerate);
+    // The delegate may have changed the insets (a pull-to-refresh header holds the content open).
+    target = settledOffset(contentOffset());
+    if (target == contentOffset()) {
+        if (decelerate)
+            if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
+        return;
+    }
+    decelerating_ = true;
+    std::uint64_t serial = ++settleSerial_;
+    std::weak_ptr<View> weak = weak_from_this();
+    View::animate(0.3, [&] { setBoundsOrigin(target); }, [weak, serial](bool) {
+        auto self = std::dynamic_pointer_cast<ScrollView>(weak.lock());
+        if (!self || self->settleSerial_ != serial) return;
+        self->decelerating_ = false;
+        if (auto d = self->delegate()) d->scrollViewDidEndDecelerating(*self);
+    });
+    didScroll();
+    if (auto d = delegate()) d->scrollViewDidScroll(*this);
+}
+
+int ScrollView::currentPage() const {
+    double w = frame().width;
+    return w > 0 ? static_cast<int>(std::lround(contentOffset().x / w)) : 0;
+}
+
+std::string ScrollView::stateDescription() const {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "offset=(%g,%g) content=(%g,%g)", contentOffset().x, contentOffset().y,
+                  contentSize_.width, contentSize_.height);
+    return buf;
+}
+
+}  // namespace ui

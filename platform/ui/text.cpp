@@ -1,0 +1,88 @@
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <mutex>
+
+#include "ui/text.h"
+#include "ui/text_layout.h"
+
+namespace ui {
+
+namespace {
+std::mutex gMutex;
+
+PangoContext* sharedContext() {
+    static PangoContext* ctx = [] {
+        PangoFontMap* map = pango_cairo_font_map_new();  // owned for the process
+        PangoContext* c = pango_font_map_create_context(map);
+        cairo_font_options_t* opts = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
+        pango_cairo_context_set_font_options(c, opts);
+        cairo_font_options_destroy(opts);
+        return c;
+    }();
+    return ctx;
+}
+}  // namespace
+
+void configureLayout(PangoLayout* layout, const std::string& text, const Font& font, double width, int lines,
+                     LineBreakMode mode, TextAlignment alignment) {
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, kFontFamily);
+    // One point is one layout unit: the painter scales the cairo context for the screen scale.
+    pango_font_description_set_absolute_size(desc, font.size * PANGO_SCALE);
+    pango_font_description_set_weight(desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+    pango_layout_set_width(layout, width > 0 ? static_cast<int>(width * PANGO_SCALE) : -1);
+    switch (mode) {
+        case LineBreakMode::CharWrap: pango_layout_set_wrap(layout, PANGO_WRAP_CHAR); break;
+        default: pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR); break;
+    }
+    PangoEllipsizeMode ell = PANGO_ELLIPSIZE_NONE;
+    if (width > 0) {
+        if (mode == LineBreakMode::TruncateTail) ell = PANGO_ELLIPSIZE_END;
+        if (mode == LineBreakMode::TruncateHead) ell = PANGO_ELLIPSIZE_START;
+        if (mode == LineBreakMode::TruncateMiddle) ell = PANGO_ELLIPSIZE_MIDDLE;
+    }
+    pango_layout_set_ellipsize(layout, ell);
+    // A negative height limits the number of lines (ellipsizing the last when asked to); -1 would
+    // be one line, so "no limit" is a height no text reaches.
+    pango_layout_set_height(layout, lines > 0 ? -lines : G_MAXINT);
+    pango_layout_set_alignment(layout, alignment == TextAlignment::Center  ? PANGO_ALIGN_CENTER
+                                       : alignment == TextAlignment::Right ? PANGO_ALIGN_RIGHT
+                                                                           : PANGO_ALIGN_LEFT);
+}
+
+Size measureText(const std::string& text, const Font& font, double maxWidth, int maxLines, LineBreakMode mode) {
+    if (text.empty()) return {0, 0};
+    std::lock_guard lock(gMutex);
+    PangoLayout* layout = pango_layout_new(sharedContext());
+    configureLayout(layout, text, font, maxWidth, maxLines, mode);
+    int n = pango_layout_get_line_count(layout);
+    int shown = maxLines > 0 ? std::min(n, maxLines) : n;
+    // Logical extents of the lines shown (a height limit does not cut lines without ellipsizing).
+    PangoRectangle total{0, 0, 0, 0};
+    int bottom = 0;
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    int i = 0;
+    do {
+        if (i >= shown) break;
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        total.width = std::max(total.width, logical.x + logical.width);
+        bottom = logical.y + logical.height;
+        ++i;
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    g_object_unref(layout);
+    double w = std::ceil(static_cast<double>(total.width) / PANGO_SCALE);
+    double h = std::ceil(static_cast<double>(bottom) / PANGO_SCALE);
+    if (maxWidth > 0) w = std::min(w, std::ceil(maxWidth));
+    return {w, h};
+}
+
+double lineHeight(const Font& font) { return measureText("X", font).height; }
+
+}  // namespace ui

@@ -1,0 +1,202 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/geometry.h"
+
+namespace ui {
+
+class Window;
+class GestureRecognizer;
+
+// A layer animation as the platform describes it: basic (from/to), key-frame (values at key times)
+// or a transition. Values are numbers; a point is two numbers.
+struct LayerAnimation {
+    enum class Kind { Basic, Keyframe, Transition };
+    Kind kind = Kind::Basic;
+    std::string keyPath;                    // "position", "transform.rotation", "opacity", ...
+    std::vector<double> from, to;           // basic
+    std::vector<std::vector<double>> values;  // key-frame
+    std::vector<double> keyTimes;           // key-frame
+    std::string transitionType;             // transition: "fade", "push", ...
+    double duration = 0.25;
+    double repeatCount = 0;                 // >= 1e30 repeats for as long as the view lives
+    bool autoreverses = false;
+    bool removedOnCompletion = true;
+    std::string fillMode;                   // "forwards", ...
+    std::string timing;                     // "default", "easeInEaseOut", "linear", ...
+    // The delegate's stop callback; runs on the run loop after the duration (never for endless repeats).
+    std::function<void(bool finished)> didStop;
+};
+
+// One animation recorded on a view: a view animation (properties changed inside animate()) or a
+// layer animation added by key.
+struct AnimationRecord {
+    std::string key;
+    std::vector<std::string> properties;  // view animations: "frame", "alpha", ...
+    LayerAnimation animation;
+    double delay = 0;
+    double startedAt = 0;                 // monotonic clock, in seconds
+    bool finished = false;
+    std::uint64_t serial = 0;
+    std::uint64_t timer = 0;
+};
+
+// A rectangle in its parent's coordinates with ordered children. A parent owns its children; the
+// parent link is weak. Subclasses add content (text, image, control state).
+class View : public std::enable_shared_from_this<View> {
+public:
+    View() = default;
+    explicit View(Rect frame) : frame_(frame) {}
+    virtual ~View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    template <class T, class... A>
+    static std::shared_ptr<T> make(A&&... a) { return std::make_shared<T>(std::forward<A>(a)...); }
+
+    // Geometry. bounds() is (boundsOrigin, frame size); a scroll view moves its bounds origin.
+    Rect frame() const { return frame_; }
+    virtual void setFrame(Rect f);
+    Rect bounds() const { return {boundsOrigin_.x, boundsOrigin_.y, frame_.width, frame_.height}; }
+    void setBoundsOrigin(Point p);
+    Point center() const { return {frame_.x + frame_.width / 2, frame_.y + frame_.height / 2}; }
+    void setCenter(Point c);
+
+    // Look.
+    Color backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(Color c);
+    double alpha() const { return alpha_; }
+    void setAlpha(double a);
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool h);
+    bool clipsToBounds() const { return clipsToBounds_; }
+    void setClipsToBounds(bool c);
+    // Rotation in radians around the centre (the lucky wheel).
+    double rotation() const { return rotation_; }
+    void setRotation(double radians);
+    int tag() const { return tag_; }
+    void setTag(int t) { tag_ = t; }
+    bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+    void setUserInteractionEnabled(bool e) { userInteractionEnabled_ = e; }
+
+    // Tree.
+    void addSubview(const std::shared_ptr<View>& v);
+    void insertSubview(const std::shared_ptr<View>& v, size_t index);
+    void removeFromSuperview();
+    void bringSubviewToFront(const std::shared_ptr<View>& v);
+    void sendSubviewToBack(const std::shared_ptr<View>& v);
+    const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+    std::shared_ptr<View> superview() const { return superview_.lock(); }
+    // Depth-first search of this view and its descendants.
+    std::shared_ptr<View> viewWithTag(int tag);
+    bool isDescendantOf(const View* ancestor) const;
+    // The window this view is in, or nullptr.
+    Window* window() const;
+
+    // Coordinates: between this view's bounds and the window's.
+    Point convertToWindow(Point local) const;
+    Point convertFromWindow(Point windowPoint) const;
+    Rect frameInWindow() const;
+
+    // Deepest visible, interactive view containing p (in this view's bounds coordinates).
+    virtual std::shared_ptr<View> hitTest(Point p);
+    virtual bool pointInside(Point p) const;
+
+    // Touches, in this view's coordinates. The base passes them to the parent, as the platform does.
+    virtual void touchesBegan(Point p);
+    virtual void touchesMoved(Point p);
+    virtual void touchesEnded(Point p);
+    virtual void touchesCancelled();
+
+    // Gesture recognizers attached to this view (tap recognizers of the login and settings screens).
+    void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& g);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+
+    // Called when the view moves into or out of a window.
+    virtual void didMoveToWindow() {}
+    // Called after the subviews were added to or reordered (the window keeps its system layers in front).
+    virtual void subviewsChanged() {}
+    virtual void layoutSubviews() {}
+
+    // For dumps and tests: the class name ("View", "Label", "Button", ...) and the text it shows.
+    virtual std::string typeName() const { return "View"; }
+    virtual std::string displayText() const { return {}; }
+    // One line describing this view (type, frame, text, state) for text dumps.
+    virtual std::string describe() const;
+    // Extra state words for describe() ("selected", "disabled", ...), space separated.
+    virtual std::string stateDescription() const { return {}; }
+    // Visible on screen: not hidden, alpha > 0, and every ancestor likewise.
+    bool isVisibleInTree() const;
+
+    // Layer look: rounded corners and a border (drawn by the painter).
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double r);
+    double borderWidth() const { return borderWidth_; }
+    void setBorderWidth(double w);
+    Color borderColor() const { return borderColor_; }
+    void setBorderColor(Color c);
+
+    // Size that fits the content (labels measure their text); sizeToFit keeps the origin.
+    virtual Size sizeThatFits(Size limit) const { return frame_.size(); }
+    void sizeToFit();
+
+    // Responder: one first responder per window receives typed text.
+    virtual bool canBecomeFirstResponder() const { return false; }
+    virtual bool becomeFirstResponder();
+    virtual bool resignFirstResponder();
+    bool isFirstResponder() const;
+    // Resigns the first responder if it is this view or one of its descendants.
+    bool endEditing();
+    // Typing delivered by the input path to the first responder.
+    virtual void insertText(const std::string& text) {}
+    virtual void deleteBackward() {}
+    // The return key.
+    virtual void returnKeyPressed() {}
+
+    // Animations. animate() runs changes at once (final values applied), records each changed
+    // property on its view and calls completion(true) on the current run loop after the duration.
+    static void animate(double duration, const std::function<void()>& changes,
+                        std::function<void(bool finished)> completion = {}, double delay = 0);
+    // Recorded animations on this view, most recent last (also layer animations added by key).
+    const std::vector<AnimationRecord>& animations() const { return animations_; }
+    // Layer animations by key (an empty key records without a key, as the platform allows).
+    void addAnimation(const LayerAnimation& animation, const std::string& key = {});
+    void removeAnimation(const std::string& key);
+    void removeAllAnimations();
+    const AnimationRecord* animationForKey(const std::string& key) const;
+    // Used by setters: records the change when called inside animate().
+    void noteAnimatedChange(const char* property);
+
+private:
+    friend class Window;
+    void moveToWindowNotify(Window* oldWindow);
+    double cornerRadius_ = 0;
+    double borderWidth_ = 0;
+    Color borderColor_ = Color::black();
+    std::vector<AnimationRecord> animations_;
+
+    Rect frame_{};
+    Point boundsOrigin_{};
+    Color backgroundColor_ = Color::clear();
+    double alpha_ = 1;
+    bool hidden_ = false;
+    bool clipsToBounds_ = false;
+    double rotation_ = 0;
+    int tag_ = 0;
+    bool userInteractionEnabled_ = true;
+    std::vector<std::shared_ptr<View>> subviews_;
+    std::weak_ptr<View> superview_;
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
+};
+
+using ViewPtr = std::shared_ptr<View>;
+
+// Bumped by every change that alters what is drawn; the desktop window repaints when it moves.
+unsigned long long displayGeneration();
+void markDisplayChanged();
+
+}  // namespace ui

@@ -1,0 +1,234 @@
+#include "ui/view_controller.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+#include "sys/runloop.h"
+#include "ui/application.h"
+#include "ui/control.h"
+#include "ui/navigation_controller.h"
+#include "ui/window.h"
+
+namespace ui {
+
+// ---- BarButtonItem ----
+
+std::shared_ptr<BarButtonItem> BarButtonItem::withCustomView(ViewPtr view) {
+    auto item = std::make_shared<BarButtonItem>();
+    item->customView_ = std::move(view);
+    return item;
+}
+
+std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title, std::function<void()> action) {
+    auto item = std::make_shared<BarButtonItem>();
+    item->title_ = std::move(title);
+    item->action_ = std::move(action);
+    return item;
+}
+
+void BarButtonItem::trigger() const {
+    if (action_) action_();
+}
+
+ViewPtr BarButtonItem::view() {
+    if (customView_) return customView_;
+    if (!made_) {
+        auto b = Button::make(Button::Type::Custom);
+        b->setTitle(title_);
+        b->titleLabel()->setFont(Font::boldSystem(12));
+        b->setTitleColor(Color::white());
+        b->setBackgroundColor(Color::rgb255(80, 80, 80));
+        b->setCornerRadius(5);
+        double w = std::max(40.0, b->titleLabel()->sizeThatFits({}).width + 16);
+        b->setFrame({0, 0, w, 30});
+        // The item's action may drop the item; it runs on a copy.
+        std::weak_ptr<BarButtonItem> weak;
+        auto action = action_;
+        b->addAction(TouchUpInside, [action](Control&) {
+            if (action) action();
+        });
+        made_ = b;
+    }
+    return made_;
+}
+
+// ---- NavigationItem ----
+
+void NavigationItem::changed() {
+    if (owner_ && owner_->parent_) owner_->parent_->navigationItemChanged(*owner_);
+    markDisplayChanged();
+}
+void NavigationItem::setTitle(std::string t) {
+    title_ = std::move(t);
+    changed();
+}
+void NavigationItem::setTitleView(ViewPtr v) {
+    titleView_ = std::move(v);
+    changed();
+}
+void NavigationItem::setLeftBarButtonItem(BarButtonItemPtr item, bool) {
+    left_ = std::move(item);
+    changed();
+}
+void NavigationItem::setRightBarButtonItem(BarButtonItemPtr item, bool) {
+    right_ = std::move(item);
+    changed();
+}
+void NavigationItem::setHidesBackButton(bool h) {
+    hidesBack_ = h;
+    changed();
+}
+
+// ---- ViewController ----
+
+ViewController::ViewController() { item_.owner_ = this; }
+
+ViewController::~ViewController() {
+    if (presented_) presented_->presenting_ = nullptr;
+}
+
+ViewPtr ViewController::view() {
+    if (!view_ && !loading_) {
+        loading_ = true;
+        loadView();
+        if (!view_) view_ = std::make_shared<View>(Screen::main().applicationFrame());
+        loading_ = false;
+        viewDidLoad();
+    }
+    return view_;
+}
+
+void ViewController::setView(ViewPtr v) { view_ = std::move(v); }
+
+void ViewController::loadView() { view_ = std::make_shared<View>(Screen::main().applicationFrame()); }
+
+void ViewController::setTitle(std::string t) {
+    title_ = t;
+    item_.setTitle(std::move(t));
+}
+
+std::shared_ptr<NavigationController> ViewController::navigationController() const {
+    for (ViewController* p = parent_; p; p = p->parent_)
+        if (auto* nav = dynamic_cast<NavigationController*>(p))
+            return std::static_pointer_cast<NavigationController>(nav->weak_from_this().lock());
+    return nullptr;
+}
+
+std::shared_ptr<ViewController> ViewController::parentViewController() const {
+    return parent_ ? parent_->weak_from_this().lock() : nullptr;
+}
+
+std::shared_ptr<ViewController> ViewController::presentingViewController() const {
+    return presenting_ ? presenting_->weak_from_this().lock() : nullptr;
+}
+
+void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
+    if (appearing) {
+        if (appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared) return;
+        view();
+        appearance_ = Appearance::Appearing;
+        transitionAnimated_ = animated;
+        viewWillAppear(animated);
+    } else {
+        if (appearance_ == Appearance::Disappearing || appearance_ == Appearance::Disappeared) return;
+        appearance_ = Appearance::Disappearing;
+        transitionAnimated_ = animated;
+        viewWillDisappear(animated);
+    }
+    forwardAppearance(true, appearing, animated);
+}
+
+void ViewController::endAppearanceTransition() {
+    if (appearance_ == Appearance::Appearing) {
+        appearance_ = Appearance::Appeared;
+        viewDidAppear(transitionAnimated_);
+        forwardAppearance(false, true, transitionAnimated_);
+    } else if (appearance_ == Appearance::Disappearing) {
+        appearance_ = Appearance::Disappeared;
+        viewDidDisappear(transitionAnimated_);
+        forwardAppearance(false, false, transitionAnimated_);
+    }
+}
+
+std::string ViewController::className() const {
+    const char* raw = typeid(*this).name();
+    int status = 0;
+    char* d = abi::__cxa_demangle(raw, nullptr, nullptr, &status);
+    std::string name = status == 0 && d ? d : raw;
+    std::free(d);
+    auto colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+// The screen that a full-screen presentation covers: the presenter's outermost container when
+// that is itself presented, otherwise the window's root.
+static std::shared_ptr<ViewController> coveredBy(ViewController* presenter, Window* w) {
+    ViewController* host = presenter;
+    while (auto p = host->parentViewController()) host = p.get();
+    if (host->presentingViewController()) return host->weak_from_this().lock();
+    return w ? w->rootViewController() : nullptr;
+}
+
+static constexpr double kPresentDuration = 0.4;
+
+void ViewController::presentViewController(const std::shared_ptr<ViewController>& vc, bool animated,
+                                           std::function<void()> completion) {
+    if (!vc || presented_ || vc->presenting_ || vc.get() == this) return;
+    Window* w = view_ ? view_->window() : nullptr;
+    auto keyWindow = Application::shared().keyWindow();
+    if (!w) w = keyWindow.get();
+    if (!w) return;
+    auto covered = coveredBy(this, w);
+    presented_ = vc;
+    vc->presenting_ = this;
+    auto v = vc->view();
+    v->setFrame(Screen::main().applicationFrame());
+    if (covered) covered->beginAppearanceTransition(false, animated);
+    vc->beginAppearanceTransition(true, animated);
+    w->addSubview(v);
+    auto finish = [covered, vc, completion = std::move(completion)] {
+        if (covered) covered->endAppearanceTransition();
+        vc->endAppearanceTransition();
+        if (completion) completion();
+    };
+    if (animated) {
+        LayerAnimation t;
+        t.kind = LayerAnimation::Kind::Transition;
+        t.transitionType = "present";
+        t.duration = kPresentDuration;
+        v->addAnimation(t, "presentation");
+        sys::RunLoop::current().addTimer(sys::seconds(kPresentDuration), finish);
+    } else {
+        finish();
+    }
+}
+
+void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
+    if (!presented_) {
+        if (auto p = presentingViewController()) p->dismissViewController(animated, std::move(completion));
+        return;
+    }
+    auto vc = presented_;
+    if (vc->presented_) vc->dismissViewController(false);
+    Window* w = vc->view_ ? vc->view_->window() : nullptr;
+    presented_.reset();
+    vc->presenting_ = nullptr;
+    // Work out what lies below once this presentation is gone.
+    auto covered = w ? coveredBy(this, w) : nullptr;
+    vc->beginAppearanceTransition(false, animated);
+    if (covered) covered->beginAppearanceTransition(true, animated);
+    if (vc->view_) vc->view_->removeFromSuperview();
+    auto finish = [covered, vc, completion = std::move(completion)] {
+        vc->endAppearanceTransition();
+        if (covered) covered->endAppearanceTransition();
+        if (completion) completion();
+    };
+    if (animated)
+        sys::RunLoop::current().addTimer(sys::seconds(kPresentDuration), finish);
+    else
+        finish();
+}
+
+}  // namespace ui

@@ -1,0 +1,135 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/view.h"
+
+namespace ui {
+
+class NavigationController;
+class NavigationItem;
+
+// An item of the navigation bar: a custom view (usually a button), or a title with an action (the
+// bar makes a button for it).
+class BarButtonItem {
+public:
+    static std::shared_ptr<BarButtonItem> withCustomView(ViewPtr view);
+    static std::shared_ptr<BarButtonItem> withTitle(std::string title, std::function<void()> action);
+
+    const ViewPtr& customView() const { return customView_; }
+    const std::string& title() const { return title_; }
+    // Runs the item's action (titled items).
+    void trigger() const;
+    // What the bar shows: the custom view, or a button made once for the title.
+    ViewPtr view();
+
+private:
+    ViewPtr customView_;
+    std::string title_;
+    std::function<void()> action_;
+    ViewPtr made_;
+};
+
+using BarButtonItemPtr = std::shared_ptr<BarButtonItem>;
+
+// What a screen puts in the navigation bar while it is on top.
+class NavigationItem {
+public:
+    const std::string& title() const { return title_; }
+    void setTitle(std::string t);
+    const ViewPtr& titleView() const { return titleView_; }
+    void setTitleView(ViewPtr v);
+    const BarButtonItemPtr& leftBarButtonItem() const { return left_; }
+    void setLeftBarButtonItem(BarButtonItemPtr item, bool animated = false);
+    const BarButtonItemPtr& rightBarButtonItem() const { return right_; }
+    void setRightBarButtonItem(BarButtonItemPtr item, bool animated = false);
+    bool hidesBackButton() const { return hidesBack_; }
+    void setHidesBackButton(bool h);
+    // Title of the back button that the next screen shows (empty: this screen's title).
+    const std::string& backButtonTitle() const { return backTitle_; }
+    void setBackButtonTitle(std::string t) { backTitle_ = std::move(t); }
+
+private:
+    friend class ViewController;
+    void changed();
+    class ViewController* owner_ = nullptr;
+    std::string title_;
+    ViewPtr titleView_;
+    BarButtonItemPtr left_, right_;
+    bool hidesBack_ = false;
+    std::string backTitle_;
+};
+
+// Manages one screen's view. The view is made on first use: view() runs loadView() then
+// viewDidLoad(), once. Containers (navigation, window, presentation) send the appear callbacks.
+class ViewController : public std::enable_shared_from_this<ViewController> {
+public:
+    ViewController();
+    virtual ~ViewController();
+    ViewController(const ViewController&) = delete;
+    ViewController& operator=(const ViewController&) = delete;
+
+    ViewPtr view();
+    bool isViewLoaded() const { return view_ != nullptr; }
+    void setView(ViewPtr v);
+
+    // Makes the view; the default is a plain view over the application frame.
+    virtual void loadView();
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool animated) {}
+    virtual void viewDidAppear(bool animated) {}
+    virtual void viewWillDisappear(bool animated) {}
+    virtual void viewDidDisappear(bool animated) {}
+
+    const std::string& title() const { return title_; }
+    // Also the navigation item's title, as on the platform.
+    void setTitle(std::string t);
+    NavigationItem& navigationItem() { return item_; }
+    const NavigationItem& navigationItem() const { return item_; }
+
+    // The navigation controller this screen is in (checked: nullptr once it has gone).
+    std::shared_ptr<NavigationController> navigationController() const;
+    std::shared_ptr<ViewController> parentViewController() const;
+
+    // Full-screen modal presentation over the window.
+    void presentViewController(const std::shared_ptr<ViewController>& vc, bool animated,
+                               std::function<void()> completion = {});
+    // On the presenter or on the presented screen.
+    void dismissViewController(bool animated, std::function<void()> completion = {});
+    std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
+    std::shared_ptr<ViewController> presentingViewController() const;
+
+    enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
+    Appearance appearance() const { return appearance_; }
+    bool isVisible() const { return appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared; }
+    // Sent by containers: begin runs viewWill..., end runs viewDid... (each once per change).
+    void beginAppearanceTransition(bool appearing, bool animated);
+    void endAppearanceTransition();
+
+    // The class name (for the debug log and dumps).
+    std::string className() const;
+
+protected:
+    // Containers forward the appear callbacks to their visible child.
+    virtual void forwardAppearance(bool begin, bool appearing, bool animated) {}
+
+private:
+    friend class NavigationController;
+    friend class NavigationItem;
+    friend class Window;
+    virtual void navigationItemChanged(ViewController&) {}
+    ViewPtr view_;
+    std::string title_;
+    NavigationItem item_;
+    ViewController* parent_ = nullptr;      // cleared by the parent when it lets go or goes
+    ViewController* presenting_ = nullptr;  // cleared likewise
+    std::shared_ptr<ViewController> presented_;
+    Appearance appearance_ = Appearance::Disappeared;
+    bool transitionAnimated_ = false;
+    bool loading_ = false;
+};
+
+using ViewControllerPtr = std::shared_ptr<ViewController>;
+
+}  // namespace ui

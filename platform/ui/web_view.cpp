@@ -1,0 +1,269 @@
+#include "ui/web_view.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "sys/log.h"
+#include "sys/runloop.h"
+#include "ui/gesture.h"
+#include "net/http.h"
+
+namespace ui {
+
+namespace {
+
+constexpr double kMargin = 10;
+constexpr double kGap = 8;
+// The platform's default time-out of a plain page request.
+constexpr double kTimeoutSeconds = 60;
+
+// A link as laid out: a blue label that takes taps.
+class WebLinkLabel : public Label {
+public:
+    WebLinkLabel(Rect frame, std::string text, std::string href) : Label(frame, std::move(text)), href_(std::move(href)) {
+        setUserInteractionEnabled(true);
+    }
+    const std::string& href() const { return href_; }
+    std::string typeName() const override { return "WebLink"; }
+
+private:
+    std::string href_;
+};
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// A page of another kind of text (plain text, JSON) shows as one block; anything else as nothing.
+WebPage pageFor(const std::string& url, const std::string& contentType, const std::string& body) {
+    std::string type = lower(contentType.substr(0, contentType.find(';')));
+    while (!type.empty() && type.back() == ' ') type.pop_back();
+    if (type.empty() || type == "text/html" || type == "application/xhtml+xml") return WebPage::parse(body, url);
+    WebPage page;
+    page.url = url;
+    if (type.rfind("text/", 0) == 0 || type == "application/json") {
+        if (!body.empty()) page.items.push_back({WebPageItem::Kind::Text, body, "", 0});
+    }
+    return page;
+}
+
+}  // namespace
+
+WebView::WebView(Rect frame) : View(frame) {
+    setBackgroundColor(Color::white());
+    setClipsToBounds(true);
+    scroll_ = std::make_shared<ScrollView>(Rect{0, 0, frame.width, frame.height});
+    scroll_->setAlwaysBounceVertical(true);
+    addSubview(scroll_);
+}
+
+WebView::~WebView() {
+    if (transfer_) net::cancel(transfer_);
+}
+
+void WebView::setFrame(Rect f) {
+    View::setFrame(f);
+    if (scroll_) {
+        scroll_->setFrame({0, 0, f.width, f.height});
+        layoutPage();
+    }
+}
+
+std::string WebView::stateDescription() const {
+    std::string s = loading_ ? "loading" : "";
+    if (!page_.url.empty()) s += (s.empty() ? "" : " ") + std::string("url=") + page_.url;
+    return s;
+}
+
+void WebView::loadRequest(const std::string& url) {
+    start(url, Kind::New, -1, WebViewNavigationType::Other);
+}
+
+void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+    stopLoading();
+    pendingInline_ = true;
+    pendingHtml_ = html;
+    pendingKind_ = Kind::New;
+    pendingIndex_ = -1;
+    pendingUrl_ = baseURL;
+    lastRequested_ = baseURL;
+    std::uint64_t serial = ++serial_;
+    loading_ = serial;
+    std::weak_ptr<View> weak = weak_from_this();
+    sys::RunLoop::current().post([weak, serial] {
+        if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->begin(serial);
+    });
+}
+
+void WebView::reload() {
+    if (index_ >= 0) {
+        start(history_[index_], Kind::Reload, index_, WebViewNavigationType::Reload);
+    } else if (!lastRequested_.empty()) {
+        start(lastRequested_, Kind::New, -1, WebViewNavigationType::Reload);
+    }
+}
+
+void WebView::goBack() {
+    if (canGoBack()) start(history_[index_ - 1], Kind::Back, index_ - 1, WebViewNavigationType::BackForward);
+}
+
+void WebView::goForward() {
+    if (canGoForward()) start(history_[index_ + 1], Kind::Forward, index_ + 1, WebViewNavigationType::BackForward);
+}
+
+void WebView::navigate(const std::string& url, WebViewNavigationType type) {
+    std::string target = page_.url.empty() ? url : resolveURL(page_.url, url);
+    if (target.empty()) return;
+    if (urlScheme(target) == "javascript") {
+        stringByEvaluatingJavaScriptFromString(target.substr(target.find(':') + 1));
+        return;
+    }
+    start(target, Kind::New, -1, type);
+}
+
+void WebView::stopLoading() {
+    if (transfer_) net::cancel(transfer_);
+    transfer_ = 0;
+    loading_ = 0;
+    pendingInline_ = false;
+}
+
+void WebView::start(const std::string& url, Kind kind, int targetIndex, WebViewNavigationType type) {
+    if (auto d = delegate()) {
+        if (!d->webView_shouldStartLoadWithRequest_navigationType(*this, url, type)) return;
+    }
+    stopLoading();
+    pendingKind_ = kind;
+    pendingIndex_ = targetIndex;
+    pendingUrl_ = url;
+    if (kind == Kind::New) lastRequested_ = url;
+    std::uint64_t serial = ++serial_;
+    loading_ = serial;
+    // The start is reported from the run loop, after the caller has finished setting up.
+    std::weak_ptr<View> weak = weak_from_this();
+    sys::RunLoop::current().post([weak, serial] {
+        if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->begin(serial);
+    });
+}
+
+void WebView::begin(std::uint64_t serial) {
+    if (serial != loading_) return;
+    if (auto d = delegate()) d->webViewDidStartLoad(*this);
+    if (serial != loading_) return;  // the delegate stopped or replaced it
+    if (pendingInline_) {
+        pendingInline_ = false;
+        std::string html = std::move(pendingHtml_);
+        finished(serial, pendingUrl_, 200, "text/html", html);
+        return;
+    }
+    std::string scheme = urlScheme(pendingUrl_);
+    if (scheme != "http" && scheme != "https") {
+        failed(serial, "unsupported URL: " + pendingUrl_);
+        return;
+    }
+    std::weak_ptr<View> weak = weak_from_this();
+    net::HttpRequest request;
+    request.url = pendingUrl_;
+    request.timeoutSeconds = kTimeoutSeconds;
+    transfer_ = net::performAsync(request, [weak, serial](net::HttpResponse r) {
+        auto self = std::static_pointer_cast<WebView>(weak.lock());
+        if (!self) return;
+        self->transfer_ = 0;
+        if (r.ok)
+            self->finished(serial, r.effectiveUrl, r.status, r.header("Content-Type"), r.body);
+        else
+            self->failed(serial, r.error.empty() ? std::string("the page could not be loaded") : r.error);
+    });
+}
+
+void WebView::finished(std::uint64_t serial, const std::string& url, int httpStatus, const std::string& contentType,
+                       const std::string& body) {
+    if (serial != loading_) return;
+    loading_ = 0;
+    // The page keeps the address it was asked for in the history; links resolve against the
+    // address it came from after redirects.
+    WebPage page = pageFor(url.empty() ? pendingUrl_ : url, contentType, body);
+    switch (pendingKind_) {
+    case Kind::New:
+        if (index_ >= 0) history_.resize(static_cast<size_t>(index_) + 1);
+        else history_.clear();
+        history_.push_back(pendingUrl_);
+        index_ = static_cast<int>(history_.size()) - 1;
+        break;
+    case Kind::Reload:
+    case Kind::Back:
+    case Kind::Forward:
+        if (pendingIndex_ >= 0 && static_cast<size_t>(pendingIndex_) < history_.size()) index_ = pendingIndex_;
+        break;
+    }
+    show(std::move(page));
+    if (auto d = delegate()) d->webViewDidFinishLoad(*this);
+}
+
+void WebView::failed(std::uint64_t serial, const std::string& error) {
+    if (serial != loading_) return;
+    loading_ = 0;
+    sys::debugLog("web view: load failed: " + error);
+    if (auto d = delegate()) d->webView_didFailLoadWithError(*this, error);
+}
+
+void WebView::show(WebPage page) {
+    page_ = std::move(page);
+    layoutPage();
+    scroll_->setContentOffset({0, 0});
+}
+
+void WebView::layoutPage() {
+    if (!scroll_) return;
+    for (auto v : std::vector<std::shared_ptr<View>>(scroll_->subviews())) v->removeFromSuperview();
+    double width = std::max(0.0, frame().width - 2 * kMargin);
+    double y = kMargin;
+    auto place = [&](std::shared_ptr<Label> label, Font font) {
+        label->setFont(font);
+        label->setNumberOfLines(0);
+        label->setLineBreakMode(LineBreakMode::WordWrap);
+        Size s = label->sizeThatFits({width, 0});
+        label->setFrame({kMargin, y, width, s.height});
+        scroll_->addSubview(label);
+        y += s.height + kGap;
+    };
+    if (!page_.title.empty()) place(std::make_shared<Label>(Rect{}, page_.title), Font::boldSystem(18));
+    std::weak_ptr<View> weak = weak_from_this();
+    for (auto& item : page_.items) {
+        switch (item.kind) {
+        case WebPageItem::Kind::Heading:
+            place(std::make_shared<Label>(Rect{}, item.text), Font::boldSystem(std::max(14, 21 - item.level)));
+            break;
+        case WebPageItem::Kind::Text:
+            place(std::make_shared<Label>(Rect{}, item.text), Font::system(14));
+            break;
+        case WebPageItem::Kind::Link: {
+            auto link = std::make_shared<WebLinkLabel>(Rect{}, item.text, item.href);
+            link->setTextColor(Color::blue());
+            std::string href = item.href;
+            link->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak, href](GestureRecognizer&) {
+                if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->navigate(href);
+            }));
+            place(link, Font::system(14));
+            break;
+        }
+        }
+    }
+    scroll_->setContentSize({frame().width, y});
+    markDisplayChanged();
+}
+
+std::vector<std::shared_ptr<Label>> WebView::linkViews() const {
+    std::vector<std::shared_ptr<Label>> out;
+    for (auto& v : scroll_->subviews())
+        if (auto l = std::dynamic_pointer_cast<WebLinkLabel>(v)) out.push_back(l);
+    return out;
+}
+
+std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+    evaluated_.push_back(script);
+    return scriptHandler_ ? scriptHandler_(*this, script) : std::string();
+}
+
+}  // namespace ui

@@ -1,0 +1,120 @@
+#include "ui/window.h"
+
+#include <algorithm>
+
+#include "ui/application.h"
+#include "ui/screen.h"
+#include "ui/view_controller.h"
+
+namespace ui {
+
+StatusBar::StatusBar(Rect frame) : View(frame) {
+    setBackgroundColor(Color::black());
+    setUserInteractionEnabled(false);
+}
+
+void StatusBar::update() {
+    if (!indicator_) {
+        indicator_ = std::make_shared<ActivityIndicatorView>(ActivityIndicatorStyle::White);
+        indicator_->setFrame({4, 2, 16, 16});
+        addSubview(indicator_);
+    }
+    auto& app = Application::shared();
+    setHidden(app.isStatusBarHidden());
+    if (app.isNetworkActivityIndicatorVisible())
+        indicator_->startAnimating();
+    else
+        indicator_->stopAnimating();
+}
+
+Window::Window(Rect frame) : View(frame) {}
+
+Window::~Window() = default;
+
+void Window::ensureLayers() {
+    if (alertLayer_) return;
+    Rect b = bounds();
+    statusBar_ = std::make_shared<StatusBar>(Rect{0, 0, b.width, Screen::kStatusBarHeight});
+    alertLayer_ = std::make_shared<View>(Rect{0, 0, b.width, b.height});
+    alertLayer_->setHidden(true);
+    addSubview(statusBar_);
+    addSubview(alertLayer_);
+    statusBar_->update();
+}
+
+std::shared_ptr<View> Window::alertLayer() {
+    ensureLayers();
+    return alertLayer_;
+}
+
+std::shared_ptr<StatusBar> Window::statusBar() {
+    ensureLayers();
+    return statusBar_;
+}
+
+void Window::subviewsChanged() {
+    if (!alertLayer_ || reordering_) return;
+    // The status bar and the alert layer stay on top of whatever the application adds.
+    auto& subs = subviews_;
+    auto keepOnTop = [&](const ViewPtr& v) {
+        auto it = std::find(subs.begin(), subs.end(), v);
+        if (it == subs.end()) return;
+        subs.erase(it);
+        subs.push_back(v);
+    };
+    keepOnTop(statusBar_);
+    keepOnTop(alertLayer_);
+}
+
+std::shared_ptr<View> Window::firstResponder() const {
+    auto v = firstResponder_.lock();
+    if (v && v->window() != this) return nullptr;
+    return v;
+}
+
+void Window::setRootViewController(const std::shared_ptr<ViewController>& vc) {
+    if (vc == root_) return;
+    ensureLayers();
+    auto old = root_;
+    ViewPtr v = vc ? vc->view() : nullptr;
+    if (v) v->setFrame(Screen::main().applicationFrame());
+    if (visible_) {
+        if (old) old->beginAppearanceTransition(false, false);
+        if (vc) vc->beginAppearanceTransition(true, false);
+    }
+    if (old && old->isViewLoaded() && old->view()->superview().get() == this) old->view()->removeFromSuperview();
+    root_ = vc;
+    if (v) addSubview(v);
+    if (visible_) {
+        if (old) old->endAppearanceTransition();
+        if (vc) vc->endAppearanceTransition();
+    }
+    markDisplayChanged();
+}
+
+void Window::makeKeyAndVisible() {
+    ensureLayers();
+    auto self = std::static_pointer_cast<Window>(shared_from_this());
+    Application::shared().setKeyWindow(self);
+    setHidden(false);
+    statusBar_->update();
+    if (!visible_) {
+        visible_ = true;
+        if (root_) {
+            root_->beginAppearanceTransition(true, false);
+            root_->endAppearanceTransition();
+        }
+    }
+    markDisplayChanged();
+}
+
+bool Window::isKeyWindow() const { return Application::shared().keyWindow().get() == this; }
+
+void Window::statusBarChanged() {
+    ensureLayers();
+    statusBar_->update();
+    if (root_ && root_->isViewLoaded() && root_->view()->superview().get() == this)
+        root_->view()->setFrame(Screen::main().applicationFrame());
+}
+
+}  // namespace ui

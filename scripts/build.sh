@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Configures and builds one flavour of the tree. Usage: build.sh [release|sanitize]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+flavour="${1:-release}"
+jobs="$(nproc)"
+case "$flavour" in
+  release)  dir=build;          extra=() ;;
+  sanitize) dir=build-sanitize; extra=(-DTOBRIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
+  *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
+esac
+cmake -S . -B "$dir" "${extra[@]}" >/dev/null
+cmake --build "$dir" -j "$jobs"
+echo "$dir"

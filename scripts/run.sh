@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the reference server on a free loopback port and Tobrin
+# against it. Extra arguments go to tobrin (e.g. --console).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+dir="$(bash scripts/build.sh release | tail -n 1)"
+data="${TOBRIN_DEMO_DIR:-$HOME/.local/share/tobrin-demo}"
+mkdir -p "$data/server" "$data/app"
+# The reference server prints "port: N" once it listens on a free loopback port.
+log="$data/server/server.log"
+"$dir/server/tobrin-server" --data-dir "$data/server" --port 0 >"$log" 2>&1 &
+server_pid=$!
+trap 'kill $server_pid 2>/dev/null || true' EXIT
+port=""
+for _ in $(seq 100); do
+  port="$(sed -n 's/^port: //p' "$log" | head -n 1)"
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || { cat "$log" >&2; echo "tobrin-server did not start" >&2; exit 1; }
+# The demo account is printed on the server's first start only; keep it for later runs.
+if grep -q '^demo account' "$log"; then
+  (umask 077; grep '^demo account' "$log" >"$data/server/demo-account.txt")
+fi
+[ -f "$data/server/demo-account.txt" ] && cat "$data/server/demo-account.txt"
+echo "text messages the server sends: $data/server/sms-outbox.jsonl"
+export TOBRIN_BASE_URL="http://127.0.0.1:$port/index.php/"
+# The payout signing constant is shared with the server; hand it over without printing it.
+TOBRIN_PAY_SIGN_KEY="$(awk -F' = ' '$1=="pay_sign_key"{print $2}' "$data/server/server.conf")"
+export TOBRIN_PAY_SIGN_KEY
+"$dir/app/tobrin" --data-dir "$data/app" --resources-dir "$dir/resources/bundle" "$@"

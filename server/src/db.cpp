@@ -1,0 +1,121 @@
+#include "db.h"
+
+#include <sqlite3.h>
+
+namespace tobrin::server {
+
+Db::Db(const std::filesystem::path& file) {
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        throw DbError("cannot open database: " + msg);
+    }
+    sqlite3_busy_timeout(db_, 10000);
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=NORMAL");
+    exec("PRAGMA foreign_keys=ON");
+}
+
+Db::~Db() {
+    for (auto& [sql, st] : cache_) sqlite3_finalize(st);
+    sqlite3_close(db_);
+}
+
+void Db::exec(const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : "error";
+        sqlite3_free(err);
+        throw DbError(msg);
+    }
+}
+
+std::int64_t Db::last_id() const { return sqlite3_last_insert_rowid(db_); }
+int Db::changes() const { return sqlite3_changes(db_); }
+
+// Keyed by the address of the SQL literal: every statement is a constant in the code.
+sqlite3_stmt* Db::cached(const char* sql) {
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) return it->second;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+        throw DbError(sqlite3_errmsg(db_));
+    cache_.emplace(sql, st);
+    return st;
+}
+
+Stmt::Stmt(Db& db, const char* sql) : db_(db), st_(db.cached(sql)) {}
+
+Stmt::~Stmt() {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+}
+
+Stmt& Stmt::bind(int i, std::int64_t v) {
+    if (sqlite3_bind_int64(st_, i, v) != SQLITE_OK) throw DbError(sqlite3_errmsg(db_.handle()));
+    return *this;
+}
+
+Stmt& Stmt::bind(int i, std::string_view v) {
+    if (sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        throw DbError(sqlite3_errmsg(db_.handle()));
+    return *this;
+}
+
+bool Stmt::step() {
+    int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw DbError(sqlite3_errmsg(db_.handle()));
+}
+
+void Stmt::run() {
+    while (step()) {
+    }
+}
+
+std::int64_t Stmt::integer(int col) const { return sqlite3_column_int64(st_, col); }
+
+std::string Stmt::text(int col) const {
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
+    return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, col))) : std::string();
+}
+
+bool Stmt::null(int col) const { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
+
+Transaction::Transaction(Db& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+
+Transaction::~Transaction() {
+    if (open_) {
+        try {
+            db_.exec("ROLLBACK");
+        } catch (const DbError&) {
+        }
+    }
+}
+
+void Transaction::commit() {
+    db_.exec("COMMIT");
+    open_ = false;
+}
+
+DbPool::Lease::~Lease() {
+    if (!db_) return;
+    std::lock_guard lock(pool_->mu_);
+    pool_->idle_.push_back(std::move(db_));
+}
+
+DbPool::Lease DbPool::acquire() {
+    {
+        std::lock_guard lock(mu_);
+        if (!idle_.empty()) {
+            auto db = std::move(idle_.back());
+            idle_.pop_back();
+            return Lease(*this, std::move(db));
+        }
+    }
+    return Lease(*this, std::make_unique<Db>(file_));
+}
+
+}  // namespace tobrin::server

@@ -1,0 +1,110 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tobrin::server {
+
+struct DbError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One SQLite connection with its prepared statements kept for reuse.
+class Db {
+public:
+    explicit Db(const std::filesystem::path& file);
+    ~Db();
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    void exec(const char* sql);
+    sqlite3* handle() const { return db_; }
+    std::int64_t last_id() const;
+    int changes() const;
+    sqlite3_stmt* cached(const char* sql);
+
+private:
+    sqlite3* db_ = nullptr;
+    std::unordered_map<const char*, sqlite3_stmt*> cache_;
+};
+
+// A cached statement in use: bound on creation, reset when it goes.
+class Stmt {
+public:
+    Stmt(Db& db, const char* sql);
+    ~Stmt();
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    Stmt& bind(int i, std::int64_t v);
+    Stmt& bind(int i, std::string_view v);
+    Stmt& bind(int i, const char* v) { return bind(i, std::string_view(v)); }
+    Stmt& bind(int i, const std::string& v) { return bind(i, std::string_view(v)); }
+    // Binds 1..n in order.
+    template <typename... Args>
+    Stmt& with(const Args&... args) {
+        int i = 0;
+        (bind(++i, args), ...);
+        return *this;
+    }
+
+    bool step();  // true: a row is ready
+    void run();   // steps to the end, expecting no row
+    std::int64_t integer(int col) const;
+    std::string text(int col) const;
+    bool null(int col) const;
+
+private:
+    Db& db_;
+    sqlite3_stmt* st_;
+};
+
+// Exclusive write transaction (BEGIN IMMEDIATE); rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Db& db);
+    ~Transaction();
+    void commit();
+
+private:
+    Db& db_;
+    bool open_ = true;
+};
+
+// Connections for the worker threads; a lease hands one back when it goes.
+class DbPool {
+public:
+    explicit DbPool(std::filesystem::path file) : file_(std::move(file)) {}
+
+    class Lease {
+    public:
+        Lease(DbPool& pool, std::unique_ptr<Db> db) : pool_(&pool), db_(std::move(db)) {}
+        Lease(Lease&&) = default;
+        ~Lease();
+        Db& operator*() const { return *db_; }
+        Db* operator->() const { return db_.get(); }
+
+    private:
+        DbPool* pool_;
+        std::unique_ptr<Db> db_;
+    };
+
+    Lease acquire();
+
+private:
+    std::filesystem::path file_;
+    std::mutex mu_;
+    std::vector<std::unique_ptr<Db>> idle_;
+};
+
+}  // namespace tobrin::server

@@ -1,0 +1,86 @@
+#pragma once
+// Shared steps of the account screens' tests: the harness booted on a later launch, the mine tab
+// with its login screen, typing into the login form.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "code/content/PersonMsg/LoginViewController.h"
+#include "code/content/PersonMsg/PersonMsgViewController.h"
+#include "code/utility/account/AccountController.h"
+#include "support/app_harness.h"
+#include "sys/settings.h"
+#include "ui/input.h"
+
+namespace accounttest {
+
+using Json = nlohmann::ordered_json;
+
+// A record as the server sends it after a login.
+inline Json record(Json pid = "5") {
+    return Json{{"id", "1001"},  {"nickname", "阿明"}, {"pid", pid},         {"coin", "120"},
+                {"costcoin", "20"}, {"restcoin", "100"}, {"coinnum", "7"}, {"banknum", "2"},
+                {"tuiguangnum", "3"}, {"userip", "10.0.0.9"}};
+}
+
+class AccountTest : public ::testing::Test {
+public:
+    // Settings fixed before launch so the device facts are known.
+    static test::HarnessOptions options() {
+        test::HarnessOptions o;
+        o.settings["bundle_version"] = "1.0.3";
+        o.settings["phone_number"] = "13912345678";
+        return o;
+    }
+    void SetUp() override {
+        h = std::make_unique<test::AppHarness>(options());
+        dismissLaunchAlerts(*h);
+    }
+    // The home tab's channel list gets the fake server's default refusal, whose alert is not ours.
+    static void dismissLaunchAlerts(test::AppHarness& harness) {
+        while (harness.topAlert()) harness.tapAlertButton(0);
+    }
+    void TearDown() override { h.reset(); }
+
+    // Opens the mine tab while logged out: the personal centre pushes its login screen at once.
+    std::shared_ptr<LoginViewController> openLoginFromCentre() {
+        h->tapTab(1);
+        h->runUntilIdle();
+        auto login = h->topScreenAs<LoginViewController>();
+        EXPECT_TRUE(login) << h->screenText();
+        return login;
+    }
+    void fill(const std::shared_ptr<ui::TextField>& field, const std::string& text) {
+        field->setText("");
+        h->tap(field);
+        if (!text.empty()) h->type(text);
+    }
+    void typeLogin(const std::shared_ptr<LoginViewController>& login, const std::string& account,
+                   const std::string& password) {
+        fill(login->numberField(), account);
+        fill(login->passField(), password);
+    }
+    std::shared_ptr<PersonMsgViewController> centre() {
+        auto stack = h->stack(1);
+        return stack.empty() ? nullptr : std::dynamic_pointer_cast<PersonMsgViewController>(stack.front());
+    }
+    // Logs in from the personal centre's login screen with the given record.
+    void loginFromCentre(const Json& data) {
+        auto login = openLoginFromCentre();
+        ASSERT_TRUE(login);
+        h->server().scriptOnce("Public/login", test::Reply::envelope(1, "登录成功", data));
+        h->server().script("User/getuserinfo", test::Reply::envelope(1, "", data));
+        typeLogin(login, "1001", "secret");
+        h->tap("登录");
+        h->runUntilIdle();
+    }
+    std::string alertMessage() {
+        auto a = h->topAlert();
+        return a ? a->message : std::string("<no alert>");
+    }
+
+    std::unique_ptr<test::AppHarness> h;
+};
+
+}  // namespace accounttest

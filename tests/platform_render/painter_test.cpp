@@ -1,0 +1,344 @@
+// The painter draws what the view tree says: checked at known pixels, without reference images.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "render/bitmap.h"
+#include "render/painter.h"
+#include "render/presentation.h"
+#include "sys/clock.h"
+#include "sys/runloop.h"
+#include "ui/activity_indicator.h"
+#include "ui/control.h"
+#include "ui/image_view.h"
+#include "ui/label.h"
+#include "ui/scroll_view.h"
+#include "ui/text.h"
+
+namespace {
+
+using ui::Color;
+using ui::Rect;
+const Color kGreen{0, 1, 0, 1};
+
+bool near(Color a, Color b, double tol = 0.03) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol &&
+           std::abs(a.a - b.a) <= tol;
+}
+
+::testing::AssertionResult colorIs(const render::Bitmap& bmp, ui::Point p, Color want, double tol = 0.03) {
+    Color got = bmp.colorAt(p);
+    if (near(got, want, tol)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "at (" << p.x << ", " << p.y << ") got " << got.describe() << " ("
+                                         << got.r << "," << got.g << "," << got.b << "," << got.a << "), want "
+                                         << want.describe();
+}
+
+// Bounding box (in points) of the pixels that differ from the background colour.
+struct Ink {
+    double minX = 1e9, minY = 1e9, maxX = -1, maxY = -1;
+    bool any() const { return maxX >= 0; }
+};
+Ink inkIn(const render::Bitmap& bmp, Rect r, Color background) {
+    Ink ink;
+    double s = bmp.scale();
+    for (int y = int(r.y * s); y < int((r.y + r.height) * s); ++y)
+        for (int x = int(r.x * s); x < int((r.x + r.width) * s); ++x)
+            if (!near(bmp.pixel(x, y), background, 0.1)) {
+                ink.minX = std::min(ink.minX, x / s);
+                ink.maxX = std::max(ink.maxX, (x + 1) / s);
+                ink.minY = std::min(ink.minY, y / s);
+                ink.maxY = std::max(ink.maxY, (y + 1) / s);
+            }
+    return ink;
+}
+
+std::shared_ptr<ui::View> whiteRoot(double w = 100, double h = 100) {
+    auto root = std::make_shared<ui::View>(Rect{0, 0, w, h});
+    root->setBackgroundColor(Color::white());
+    return root;
+}
+
+std::shared_ptr<ui::View> box(Rect f, Color c) {
+    auto v = std::make_shared<ui::View>(f);
+    v->setBackgroundColor(c);
+    return v;
+}
+
+class PainterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock_ = std::make_shared<sys::ManualClock>();
+        sys::Clock::install(clock_);
+        dir_ = std::filesystem::temp_directory_path() / ("tobrin_render_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        sys::RunLoop::current().clearForTests();
+        sys::Clock::install(nullptr);
+        std::filesystem::remove_all(dir_);
+    }
+    // A 2 x 2 pixel PNG: red, green / blue, black (one colour a quadrant).
+    ui::ImagePtr quadrants() {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2);
+        cairo_t* cr = cairo_create(s);
+        const double colors[4][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+        for (int i = 0; i < 4; ++i) {
+            cairo_set_source_rgb(cr, colors[i][0], colors[i][1], colors[i][2]);
+            cairo_rectangle(cr, i % 2, i / 2, 1, 1);
+            cairo_fill(cr);
+        }
+        cairo_destroy(cr);
+        std::string path = (dir_ / "quadrants.png").string();
+        cairo_surface_write_to_png(s, path.c_str());
+        cairo_surface_destroy(s);
+        return ui::Image::fromFile(path);
+    }
+    std::shared_ptr<sys::ManualClock> clock_;
+    std::filesystem::path dir_;
+    render::Painter painter_{2};
+};
+
+TEST_F(PainterTest, BackgroundsAlphaHiddenAndScale) {
+    auto root = whiteRoot();
+    root->addSubview(box({10, 10, 20, 20}, Color::red()));
+    root->addSubview(box({40, 10, 20, 20}, Color{0, 0, 1, 0.5}));  // colour alpha
+    auto faded = box({70, 10, 20, 20}, Color::black());
+    faded->setAlpha(0.5);  // view alpha
+    root->addSubview(faded);
+    auto hidden = box({10, 50, 20, 20}, kGreen);
+    hidden->setHidden(true);
+    root->addSubview(hidden);
+    auto nested = box({40, 50, 40, 40}, kGreen);
+    nested->addSubview(box({10, 10, 10, 10}, Color::red()));  // in the parent's coordinates
+    root->addSubview(nested);
+
+    render::Bitmap bmp = painter_.paint(*root);
+    EXPECT_EQ(bmp.width(), 200);
+    EXPECT_EQ(bmp.height(), 200);
+    EXPECT_TRUE(colorIs(bmp, {20, 20}, Color::red()));
+    EXPECT_TRUE(colorIs(bmp, {50, 20}, Color{0.5, 0.5, 1, 1}));
+    EXPECT_TRUE(colorIs(bmp, {80, 20}, Color{0.5, 0.5, 0.5, 1}));
+    EXPECT_TRUE(colorIs(bmp, {20, 60}, Color::white()));
+    EXPECT_TRUE(colorIs(bmp, {55, 65}, Color::red()));
+    EXPECT_TRUE(colorIs(bmp, {45, 55}, kGreen));
+    EXPECT_TRUE(colorIs(bmp, {5, 5}, Color::white()));
+
+    render::Painter one(1);
+    EXPECT_EQ(one.paint(*root).width(), 100);
+}
+
+TEST_F(PainterTest, ClippingCornersBordersAndBoundsOrigin) {
+    auto root = whiteRoot();
+    // Two parents with a child that sticks out: only the clipping one cuts it.
+    for (bool clips : {true, false}) {
+        auto parent = box({clips ? 10.0 : 60.0, 10, 30, 30}, Color::clear());
+        parent->setClipsToBounds(clips);
+        parent->addSubview(box({20, 20, 30, 30}, Color::blue()));
+        root->addSubview(parent);
+    }
+    auto round = box({10, 60, 30, 30}, Color::red());
+    round->setCornerRadius(10);
+    round->setBorderWidth(2);
+    round->setBorderColor(Color::black());
+    root->addSubview(round);
+    // A scrolled view shows its content moved by the bounds origin.
+    auto scroller = box({60, 60, 30, 30}, Color::clear());
+    scroller->setClipsToBounds(true);
+    scroller->addSubview(box({0, 20, 30, 10}, kGreen));
+    scroller->setBoundsOrigin({0, 20});
+    root->addSubview(scroller);
+
+    render::Bitmap bmp = painter_.paint(*root);
+    EXPECT_TRUE(colorIs(bmp, {35, 35}, Color::blue()));
+    EXPECT_TRUE(colorIs(bmp, {45, 45}, Color::white())) << "cut by the clipping parent";
+    EXPECT_TRUE(colorIs(bmp, {95, 45}, Color::blue())) << "drawn outside a parent that does not clip";
+    EXPECT_TRUE(colorIs(bmp, {11, 61}, Color::white())) << "outside the rounded corner";
+    EXPECT_TRUE(colorIs(bmp, {25, 75}, Color::red()));
+    EXPECT_TRUE(colorIs(bmp, {25, 60.5}, Color::black())) << "border on the top edge";
+    EXPECT_TRUE(colorIs(bmp, {75, 65}, kGreen));
+    EXPECT_TRUE(colorIs(bmp, {75, 85}, Color::white()));
+}
+
+TEST_F(PainterTest, ImagesScaleIntoTheirFrameByContentMode) {
+    ui::ImagePtr img = quadrants();
+    ASSERT_TRUE(img);
+    auto root = whiteRoot(100, 50);
+    auto fill = std::make_shared<ui::ImageView>(Rect{0, 0, 40, 40}, img);
+    auto fit = std::make_shared<ui::ImageView>(Rect{50, 0, 40, 20}, img);
+    fit->setContentMode(ui::ContentMode::ScaleAspectFit);
+    auto empty = std::make_shared<ui::ImageView>(Rect{50, 25, 20, 20});
+    empty->setBackgroundColor(Color::clear());
+    root->addSubview(fill);
+    root->addSubview(fit);
+    root->addSubview(empty);
+
+    render::Bitmap bmp = painter_.paint(*root);
+    EXPECT_TRUE(colorIs(bmp, {5, 5}, Color::red(), 0.05));
+    EXPECT_TRUE(colorIs(bmp, {35, 5}, kGreen, 0.05));
+    EXPECT_TRUE(colorIs(bmp, {5, 35}, Color::blue(), 0.05));
+    EXPECT_TRUE(colorIs(bmp, {35, 35}, Color::black(), 0.05));
+    // Aspect fit: a 20 x 20 square centred in 40 x 20, white on both sides.
+    EXPECT_TRUE(colorIs(bmp, {55, 10}, Color::white()));
+    EXPECT_TRUE(colorIs(bmp, {62, 2}, Color::red(), 0.05));
+    EXPECT_TRUE(colorIs(bmp, {85, 10}, Color::white()));
+    EXPECT_FALSE(inkIn(bmp, {50, 25, 20, 20}, Color::white()).any()) << "no image, nothing drawn";
+}
+
+TEST_F(PainterTest, LabelsAlignWrapAndStayWithinTheirMeasuredHeight) {
+    struct Case {
+        ui::TextAlignment align;
+        double minX, maxX;  // where the ink of a short text must lie in a 200-wide label
+    };
+    const Case cases[] = {{ui::TextAlignment::Left, 0, 60}, {ui::TextAlignment::Center, 60, 140},
+                          {ui::TextAlignment::Right, 140, 200}};
+    for (const Case& c : cases) {
+        auto root = whiteRoot(200, 30);
+        auto l = std::make_shared<ui::Label>(Rect{0, 0, 200, 30}, "积分");
+        l->setFont(ui::Font::system(16));
+        l->setTextColor(Color::red());
+        l->setTextAlignment(c.align);
+        root->addSubview(l);
+        Ink ink = inkIn(painter_.paint(*root), {0, 0, 200, 30}, Color::white());
+        ASSERT_TRUE(ink.any());
+        EXPECT_GE(ink.minX, c.minX);
+        EXPECT_LE(ink.maxX, c.maxX);
+    }
+
+    const std::string longText = "友情提示：此抽奖纯属娱乐，所有积分奖励均为系统随机，每次抽奖扣除20积分";
+    ui::Font font = ui::Font::system(14);
+    ui::Size measured = ui::measureText(longText, font, 150);
+    ASSERT_GT(measured.height, ui::lineHeight(font) * 2);
+    struct Lines {
+        int lines;
+        double maxHeight;
+    };
+    for (Lines c : {Lines{0, measured.height}, Lines{1, ui::lineHeight(font)}}) {
+        auto root = whiteRoot(150, 200);
+        auto l = std::make_shared<ui::Label>(Rect{0, 0, 150, measured.height});
+        l->setText(longText);
+        l->setFont(font);
+        l->setNumberOfLines(c.lines);
+        root->addSubview(l);
+        Ink ink = inkIn(painter_.paint(*root), {0, 0, 150, 200}, Color::white());
+        ASSERT_TRUE(ink.any());
+        EXPECT_LE(ink.maxX, 150);
+        EXPECT_LE(ink.maxY - ink.minY, c.maxHeight) << c.lines << " lines";
+        if (c.lines == 0) {
+            EXPECT_GT(ink.maxY - ink.minY, ui::lineHeight(font) * 2) << "wrapped onto several lines";
+        }
+    }
+}
+
+TEST_F(PainterTest, ButtonsDrawTheirCurrentState) {
+    auto root = whiteRoot(100, 40);
+    auto b = ui::Button::make(ui::Button::Type::Custom, {0, 0, 100, 40});
+    b->setTitle("登录");
+    b->setTitleColor(Color::blue(), ui::Normal);
+    b->setTitleColor(Color::red(), ui::Highlighted);
+    b->setBackgroundColor(Color::black());
+    root->addSubview(b);
+
+    auto dominant = [&](const render::Bitmap& bmp) {
+        // The most saturated colour in the title's middle row.
+        Color best = Color::black();
+        for (int x = 0; x < bmp.width(); ++x) {
+            Color c = bmp.pixel(x, bmp.height() / 2);
+            if (c.r + c.b > best.r + best.b) best = c;
+        }
+        return best;
+    };
+    Color normal = dominant(painter_.paint(*root));
+    EXPECT_GT(normal.b, 0.8);
+    EXPECT_LT(normal.r, 0.2);
+
+    b->setHighlighted(true);
+    Color pressed = dominant(painter_.paint(*root));
+    EXPECT_GT(pressed.r, 0.8);
+    EXPECT_LT(pressed.b, 0.2);
+
+    b->setHighlighted(false);
+    b->setEnabled(false);
+    render::Bitmap disabled = painter_.paint(*root);
+    EXPECT_GT(disabled.colorAt({2, 2}).r, 0.3) << "the black face is veiled";
+    EXPECT_TRUE(colorIs(disabled, {2, 2}, disabled.colorAt({98, 38})));
+}
+
+TEST_F(PainterTest, LayerAnimationsShowTheStateReachedAtTheClock) {
+    auto root = whiteRoot(100, 100);
+    auto wheel = box({25, 25, 50, 50}, Color::clear());
+    wheel->addSubview(box({20, 0, 10, 10}, Color::red()));  // a marker at the top
+    root->addSubview(wheel);
+    ui::LayerAnimation spin;
+    spin.keyPath = "transform.rotation";
+    spin.from = {0};
+    spin.to = {M_PI};
+    spin.duration = 2;
+    spin.timing = "linear";
+    wheel->addAnimation(spin);
+    wheel->setRotation(M_PI);  // the model value, as the application sets it
+
+    clock_->advanceSeconds(1);  // half way: a quarter turn clockwise, the marker on the right
+    render::Bitmap mid = painter_.paint(*root);
+    EXPECT_TRUE(colorIs(mid, {70, 50}, Color::red()));
+    EXPECT_TRUE(colorIs(mid, {50, 30}, Color::white()));
+
+    clock_->advanceSeconds(1.5);  // ended: the model value (upside down, marker at the bottom)
+    render::Bitmap end = painter_.paint(*root);
+    EXPECT_TRUE(colorIs(end, {50, 70}, Color::red()));
+
+    // A key-frame position that stays after it ends.
+    auto label = box({0, 0, 10, 10}, Color::blue());
+    root->addSubview(label);
+    ui::LayerAnimation fly;
+    fly.kind = ui::LayerAnimation::Kind::Keyframe;
+    fly.keyPath = "position";
+    fly.values = {{10, 90}, {90, 90}};
+    fly.keyTimes = {0, 1};
+    fly.duration = 4;
+    fly.timing = "linear";
+    fly.removedOnCompletion = false;
+    fly.fillMode = "forwards";
+    label->addAnimation(fly, "doFly");
+    clock_->advanceSeconds(2);
+    EXPECT_TRUE(colorIs(painter_.paint(*root), {50, 90}, Color::blue()));
+    clock_->advanceSeconds(10);
+    render::Bitmap held = painter_.paint(*root);
+    EXPECT_TRUE(colorIs(held, {90, 90}, Color::blue()));
+    EXPECT_TRUE(colorIs(held, {5, 5}, Color::white()));
+}
+
+TEST(EasedFraction, CurvesKeepTheirEndsAndShape) {
+    for (const char* t : {"linear", "easeIn", "easeOut", "easeInEaseOut", "default"}) {
+        EXPECT_NEAR(render::easedFraction(t, 0), 0, 1e-6) << t;
+        EXPECT_NEAR(render::easedFraction(t, 1), 1, 1e-6) << t;
+    }
+    EXPECT_NEAR(render::easedFraction("easeInEaseOut", 0.5), 0.5, 1e-3);
+    EXPECT_LT(render::easedFraction("easeIn", 0.3), 0.3);
+    EXPECT_GT(render::easedFraction("easeOut", 0.3), 0.3);
+}
+
+TEST_F(PainterTest, BitmapsRoundTripAndCompare) {
+    auto root = whiteRoot(20, 20);
+    root->addSubview(box({0, 0, 10, 10}, Color::red()));
+    render::Bitmap a = painter_.paint(*root);
+    std::string path = (dir_ / "sub" / "shot.png").string();
+    ASSERT_TRUE(a.writePng(path));
+    render::Bitmap b = render::Bitmap::readPng(path);
+    ASSERT_FALSE(b.isNull());
+    render::ImageDifference same = render::compare(a, b, 0);
+    EXPECT_TRUE(same.within(0));
+
+    root->subviews()[0]->setFrame({0, 0, 12, 10});
+    render::ImageDifference moved = render::compare(a, painter_.paint(*root), 8);
+    EXPECT_TRUE(moved.sameSize);
+    EXPECT_EQ(moved.differingPixels, 2 * 2 * 10 * 2);  // a 2 x 10 point strip at scale 2
+    EXPECT_FALSE(render::compare(a, render::paint(*root, 1), 8).sameSize);
+    EXPECT_TRUE(render::Bitmap::readPng((dir_ / "missing.png").string()).isNull());
+}
+
+}  // namespace

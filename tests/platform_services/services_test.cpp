@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "services/analytics.h"
+#include "services/offer_walls.h"
+#include "services/remote_notifications.h"
+#include "sys/clock.h"
+#include "sys/log.h"
+#include "sys/notification_center.h"
+#include "sys/runloop.h"
+#include "sys/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using services::AnalyticsEvent;
+
+class ServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        dir = fs::temp_directory_path() / ("tobrin-services-" + std::to_string(rd()) + std::to_string(rd()));
+        sys::Settings::shared().reset();
+        sys::Settings::shared().set("data_dir", dir.string());
+        sys::Settings::shared().set("log_level", "off");
+        clock = std::make_shared<sys::ManualClock>(1'700'000'000.0);
+        sys::Clock::install(clock);
+        sys::RunLoop::makeCurrentMain();
+        services::Analytics::shared().clear();
+        services::RemoteNotifications::shared().resetForTests();
+        services::resetOfferWallsForTests();
+        sys::NotificationCenter::defaultCenter().removeAll();
+    }
+    void TearDown() override {
+        services::resetOfferWallsForTests();
+        sys::NotificationCenter::defaultCenter().removeAll();
+        sys::RunLoop::current().clearForTests();
+        sys::Clock::install(nullptr);
+        sys::Settings::shared().reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path dir;
+    std::shared_ptr<sys::ManualClock> clock;
+};
+
+// ---- analytics ----
+
+TEST_F(ServicesTest, AnalyticsKeepsEveryKindInOrderAndAppendsJsonLines) {
+    auto& a = services::Analytics::shared();
+    a.event("startApp", "");
+    a.event("quitApp");
+    a.event("share", nlohmann::ordered_json{{"to", "qq"}});
+    a.beginEvent("doTask", "youmi_iOS");
+    clock->advanceSeconds(12.5);
+    a.endEvent("doTask", "youmi_iOS");
+    a.endEvent("doTask", "waps_iOS");  // never begun: recorded, without a duration
+
+    auto ev = a.events();
+    ASSERT_EQ(ev.size(), 6u);
+    struct Want {
+        AnalyticsEvent::Kind kind;
+        const char* id;
+        std::optional<std::string> label;
+    } want[] = {
+        {AnalyticsEvent::Kind::Event, "startApp", ""},
+        {AnalyticsEvent::Kind::Event, "quitApp", std::nullopt},
+        {AnalyticsEvent::Kind::Event, "share", std::nullopt},
+        {AnalyticsEvent::Kind::Begin, "doTask", "youmi_iOS"},
+        {AnalyticsEvent::Kind::End, "doTask", "youmi_iOS"},
+        {AnalyticsEvent::Kind::End, "doTask", "waps_iOS"},
+    };
+    for (size_t i = 0; i < ev.size(); ++i) {
+        EXPECT_EQ(ev[i].kind, want[i].kind) << i;
+        EXPECT_EQ(ev[i].id, want[i].id) << i;
+        EXPECT_EQ(ev[i].label, want[i].label) << i;
+    }
+    EXPECT_EQ(ev[2].attributes, (nlohmann::ordered_json{{"to", "qq"}}));
+    EXPECT_DOUBLE_EQ(ev[4].duration.value_or(-1), 12.5);
+    EXPECT_FALSE(ev[5].duration.has_value());
+    EXPECT_TRUE(a.openTimedEvents().empty());
+    EXPECT_EQ(a.eventsWithId("doTask").size(), 3u);
+
+    std::ifstream in(dir / "analytics.jsonl");
+    std::vector<nlohmann::json> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(nlohmann::json::parse(l));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0]["label"], "");
+    EXPECT_FALSE(lines[1].contains("label"));
+    EXPECT_EQ(lines[3]["kind"], "begin");
+    EXPECT_EQ(lines[4]["duration"], 12.5);
+    EXPECT_EQ(lines[0]["time"], 1'700'000'000.0);
+}
+
+// ---- remote notifications ----
+
+TEST_F(ServicesTest, RemoteNotificationsReachTheHandlersOnlyAfterRegistration) {
+    auto& rn = services::RemoteNotifications::shared();
+    std::vector<std::string> got;
+    rn.setHandlers({
+        .didRegister = [&](const std::string& t) { got.push_back("token:" + t); },
+        .didFailToRegister = [&](const std::string& e) { got.push_back("fail:" + e); },
+        .didReceive = [&](const nlohmann::ordered_json& j) { got.push_back("note:" + j.dump()); },
+    });
+    EXPECT_FALSE(rn.deliver({{"aps", {{"alert", "hi"}}}}));
+    EXPECT_TRUE(got.empty());
+
+    rn.registerForRemoteNotifications(services::kRemoteNotificationBadge | services::kRemoteNotificationSound |
+                                      services::kRemoteNotificationAlert);
+    EXPECT_EQ(rn.registeredTypes(), 7u);
+    EXPECT_EQ(rn.registrationCount(), 1);
+    EXPECT_TRUE(rn.completeRegistration("abcd"));
+    EXPECT_TRUE(rn.failRegistration("no service"));
+    EXPECT_TRUE(rn.deliver({{"aps", {{"alert", "hi"}}}}));
+    EXPECT_EQ(got, (std::vector<std::string>{"token:abcd", "fail:no service", R"(note:{"aps":{"alert":"hi"}})"}));
+}
+
+TEST_F(ServicesTest, NotificationDeliveredFromAnotherThreadArrivesOnTheMainThread) {
+    auto& rn = services::RemoteNotifications::shared();
+    bool onMain = false, got = false;
+    rn.setHandlers({.didReceive = [&](const nlohmann::ordered_json&) { onMain = sys::RunLoop::isMainThread(); got = true; }});
+    rn.registerForRemoteNotifications(services::kRemoteNotificationAlert);
+    std::thread([&] { rn.deliver({{"k", 1}}); }).join();
+    EXPECT_FALSE(got);  // waits for the main loop
+    sys::RunLoop::current().drain();
+    EXPECT_TRUE(got);
+    EXPECT_TRUE(onMain);
+}
+
+// ---- offer walls ----
+
+struct PresenterLog {
+    std::vector<services::WallPresentation> presented;
+    std::vector<std::string> dismissed;
+    void install() {
+        services::setWallPresenter({[this](const services::WallPresentation& p) { presented.push_back(p); },
+                                    [this](const std::string& n) { dismissed.push_back(n); }});
+    }
+};
+
+TEST_F(ServicesTest, O2OmobiShowsForTheExtraDataUserAndReportsPoints) {
+    auto& c = services::O2OmobiClient::shared();
+    PresenterLog ui;
+    ui.install();
+    std::vector<unsigned long> points;
+    std::vector<services::OfferCompletion> postbacks;
+    sys::LogCapture log;
+    c.setup("0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210");
+    c.setPointsCallback([&](unsigned long p) { points.push_back(p); });
+    c.postback = [&](const services::OfferCompletion& o) { postbacks.push_back(o); };
+    c.setLogging(true);
+    c.setExtraData({{"user_id", 42}});
+    ASSERT_TRUE(c.showPointsWall(std::string("hub")));
+    EXPECT_TRUE(c.isShown());
+    ASSERT_EQ(ui.presented.size(), 1u);
+    EXPECT_EQ(ui.presented[0].userId, "42");
+    EXPECT_EQ(std::any_cast<std::string>(ui.presented[0].host), "hub");
+
+    EXPECT_TRUE(c.completeOffer(5));
+    EXPECT_EQ(points, (std::vector<unsigned long>{5}));
+    ASSERT_EQ(postbacks.size(), 1u);
+    EXPECT_EQ(postbacks[0].network, "O2Omobi");
+    EXPECT_EQ(postbacks[0].userId, "42");
+    EXPECT_EQ(postbacks[0].points, 5);
+
+    ui.presented[0].close();  // the wall view's close button
+    EXPECT_FALSE(c.isShown());
+    EXPECT_EQ(ui.dismissed, (std::vector<std::string>{"O2Omobi"}));
+    EXPECT_FALSE(c.completeOffer(1));
+
+    c.setExtraData(nlohmann::ordered_json::object());  // logged out
+    ASSERT_TRUE(c.showPointsWall({}));
+    EXPECT_EQ(c.shownUserId(), "");
+    EXPECT_EQ(c.lastCall("setExtraData")->args["extra"], nlohmann::ordered_json::object());
+    for (auto& line : log.lines()) {
+        EXPECT_EQ(line.find("0123456789abcdef"), std::string::npos) << line;
+        EXPECT_EQ(line.find("fedcba9876543210"), std::string::npos) << line;
+    }
+}
+
+TEST_F(ServicesTest, O2OmobiWithoutCredentialsShowsNothing) {
+    auto& c = services::O2OmobiClient::shared();
+    c.setup("", "");
+    EXPECT_FALSE(c.showPointsWall({}));
+    EXPECT_FALSE(c.isShown());
+}
+
+TEST_F(ServicesTest, YouMiReportsShownAndDismissed) {
+    auto& c = services::YouMiClient::shared();
+    std::vector<std::string> events;
+    c.setUseInAppStore(false);
+    c.start("appid", "secret");
+    c.enableWall();
+    c.setFullScreenWindow(std::string("window"));
+    c.setUserId("42");
+    ASSERT_TRUE(c.showWall(true, [&] { events.push_back("shown"); }, [&] { events.push_back("dismissed"); }));
+    EXPECT_EQ(c.shownUserId(), "42");
+    EXPECT_EQ(c.lastCall("start")->args, (nlohmann::ordered_json{{"appId", "appid"}, {"appSecret", "secret"}}));
+    c.close();
+    c.close();  // already closed: nothing more
+    EXPECT_EQ(events, (std::vector<std::string>{"shown", "dismissed"}));
+
+    events.clear();
+    c.refuseNextShow();
+    EXPECT_FALSE(c.showWall(true, [&] { events.push_back("shown"); }, [&] { events.push_back("dismissed"); }));
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ServicesTest, YouMiWithoutBothCredentialsShowsNothing) {
+    auto& c = services::YouMiClient::shared();
+    bool shown = false;
+    c.start("onlyid", "");
+    c.enableWall();
+    EXPECT_FALSE(c.showWall(true, [&] { shown = true; }, nullptr));
+    EXPECT_FALSE(shown);
+}
+
+struct Hub : services::DianRuDelegate {
+    std::string key = "dr-key";
+    std::string user;
+    int keyAsked = 0, userAsked = 0, closed = 0;
+    std::string dianruApplicationKey() override { ++keyAsked; return key; }
+    std::string dianruUserId() override { ++userAsked; return user; }
+    void dianruWallClosed() override { ++closed; }
+};
+
+TEST_F(ServicesTest, DianRuAsksItsDelegateEachTimeAndReportsTheClose) {
+    auto& c = services::DianRuClient::shared();
+    auto hub = std::make_shared<Hub>();
+    c.initAdWall(hub);
+    hub->user = "";
+    ASSERT_TRUE(c.showAdWall({}));
+    EXPECT_EQ(c.shownUserId(), "");
+    c.close();
+    hub->user = "42";
+    ASSERT_TRUE(c.showAdWall({}));
+    EXPECT_EQ(c.shownUserId(), "42");
+    c.close();
+    EXPECT_EQ(hub->keyAsked, 2);
+    EXPECT_EQ(hub->userAsked, 2);
+    EXPECT_EQ(hub->closed, 2);
+
+    hub->key = "";
+    EXPECT_FALSE(c.showAdWall({}));
+    hub.reset();  // the hub is gone: the client must not reach it
+    EXPECT_FALSE(c.showAdWall({}));
+}
+
+TEST_F(ServicesTest, AdwoReportsPresentWithItsErrorCodeAndDismiss) {
+    auto& c = services::AdwoClient::shared();
+    std::vector<std::string> events;
+    c.registerResponseEvent(services::AdwoClient::kEventPresent, [&] { events.push_back("old"); });
+    c.registerResponseEvent(services::AdwoClient::kEventPresent,
+                            [&] { events.push_back("present:" + std::to_string(c.latestErrorCode())); });
+    c.registerResponseEvent(services::AdwoClient::kEventDismiss, [&] { events.push_back("dismiss"); });
+    c.setKeywords({"userId=42"});
+
+    ASSERT_TRUE(c.presentWall("pub-id", {}));
+    EXPECT_TRUE(c.isShown());
+    EXPECT_EQ(c.shownUserId(), "42");
+    c.close();
+    EXPECT_EQ(events, (std::vector<std::string>{"present:0", "dismiss"}));
+
+    events.clear();
+    c.failNextPresentWith(-3);
+    ASSERT_TRUE(c.presentWall("pub-id", {}));
+    EXPECT_FALSE(c.isShown());
+    EXPECT_EQ(events, (std::vector<std::string>{"present:-3"}));
+
+    events.clear();
+    c.refuseNextShow();
+    EXPECT_FALSE(c.presentWall("pub-id", {}));
+    EXPECT_FALSE(c.presentWall("", {}));
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(c.keywords(), (std::vector<std::string>{"userId=42"}));
+}
+
+TEST_F(ServicesTest, WapsClosePostsTheNotificationToEveryRegistration) {
+    auto& c = services::WapsClient::shared();
+    auto& nc = sys::NotificationCenter::defaultCenter();
+    int hub = 0, closes = 0;
+    const void* sender = nullptr;
+    c.setUserId("");
+    c.connect("waps-app", "appstore");
+    for (int tap = 0; tap < 2; ++tap)
+        nc.addObserver(services::WapsClient::kOfferClosedNotification, &hub,
+                       [&](const sys::Notification& n) { ++closes; sender = n.sender; });
+    c.setUserId("42");
+    ASSERT_TRUE(c.showOffers(std::string("nav"), true, true));
+    EXPECT_EQ(c.shownUserId(), "42");
+    EXPECT_EQ(c.lastCall("connect")->args["pid"], "appstore");
+    c.close();
+    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(sender, &c);
+}
+
+TEST_F(ServicesTest, WapsWithoutConnectShowsNothing) {
+    auto& c = services::WapsClient::shared();
+    c.connect("", "appstore");
+    EXPECT_FALSE(c.showOffers({}, true, true));
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ui/alert_view.h"
+#include "ui/control.h"
+#include "ui/dump.h"
+#include "ui/gesture.h"
+#include "ui/input.h"
+#include "ui/text_field.h"
+#include "ui_fixture.h"
+
+namespace {
+
+using namespace ui;
+using Log = std::vector<std::string>;
+
+struct AlertLog : AlertViewDelegate {
+    Log log;
+    bool dismissOnClick = false;
+    void alertView_clickedButtonAtIndex(AlertView& a, int i) override {
+        log.push_back("click" + std::to_string(i) + ":" + (a.textFieldAtIndex(0) ? a.textFieldAtIndex(0)->text() : ""));
+        if (dismissOnClick) a.dismissWithClickedButtonIndex(i, true);
+    }
+    void alertView_didDismissWithButtonIndex(AlertView&, int i) override { log.push_back("dismiss" + std::to_string(i)); }
+};
+
+using Alerts = UiTest;
+
+TEST_F(Alerts, ButtonTapReachesTheDelegateThenCloses) {
+    auto d = std::make_shared<AlertLog>();
+    auto a = AlertView::make("请输入注册时的手机号", "\n", d, "确定", {"取消"});
+    EXPECT_EQ(a->cancelButtonIndex(), 0);
+    EXPECT_EQ(a->firstOtherButtonIndex(), 1);
+    a->setAlertViewStyle(AlertViewStyle::PlainTextInput);
+    a->textFieldAtIndex(0)->setKeyboardType(KeyboardType::NumberPad);
+    EXPECT_EQ(a->textFieldAtIndex(1), nullptr);
+    a->show();
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(a->superview(), window->alertLayer());
+    EXPECT_FALSE(window->alertLayer()->isHidden());
+    // The field takes the typing at once.
+    EXPECT_TRUE(Input::typeText("13800000000"));
+    d->dismissOnClick = true;  // closing inside the click callback closes once
+    EXPECT_TRUE(Input::tapAlertButton("确定"));
+    EXPECT_EQ(d->log, (Log{"click0:13800000000", "dismiss0"}));
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    EXPECT_TRUE(window->alertLayer()->isHidden());
+    EXPECT_EQ(window->firstResponder(), nullptr);
+    EXPECT_FALSE(Input::tapAlertButton(0));
+}
+
+TEST_F(Alerts, AlertsStackAboveLaterViewsAndTakeEveryTap) {
+    auto d = std::make_shared<AlertLog>();
+    auto first = AlertView::make("", "网络错误", d, "确定");
+    auto second = AlertView::make("通知", "我的信息", d, "取消");
+    first->show();
+    second->show();
+    int taps = 0;
+    auto bar = Button::make(Button::Type::Custom, {0, 430, 320, 50});
+    bar->addTarget(TouchUpInside, [&](Button&) { ++taps; });
+    window->addSubview(bar);  // laid over the window after the alerts
+    EXPECT_EQ(window->subviews().back(), window->alertLayer());
+    EXPECT_TRUE(Input::tapAt({160, 450}));
+    EXPECT_EQ(taps, 0);  // the alert is modal
+    EXPECT_TRUE(first->isHidden());
+    // A tap on the top alert's button through the hit path.
+    auto buttons = findAll<Button>(second);
+    ASSERT_EQ(buttons.size(), 1u);
+    auto button = buttons[0];
+    EXPECT_EQ(button->currentTitle(), "取消");
+    EXPECT_TRUE(Input::tap(button));
+    EXPECT_EQ(d->log, (Log{"click0:", "dismiss0"}));
+    ASSERT_EQ(AlertView::visibleAlerts(), (std::vector<AlertViewPtr>{first}));
+    EXPECT_FALSE(first->isHidden());
+    EXPECT_FALSE(Input::tapAlertButton(3));
+    EXPECT_TRUE(Input::tapAlertButton(0));
+    Input::tapAt({160, 450});
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(Alerts, ShownFromAnotherThreadAppearsOnTheMainThread) {
+    auto a = AlertView::make("", "请检查您的网络或稍后重试", {}, "确定");
+    std::thread([a] { a->show(); }).join();
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    sys::RunLoop::current().drain();
+    EXPECT_EQ(AlertView::visibleAlerts().size(), 1u);
+}
+
+TEST_F(Alerts, DelegateIsHeldWeakly) {
+    auto d = std::make_shared<AlertLog>();
+    auto a = AlertView::make("", "x", d, "确定");
+    a->show();
+    d.reset();
+    EXPECT_TRUE(Input::tapAlertButton(0));  // no delegate any more: just closes
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+}
+
+using Overlay = UiTest;
+
+TEST_F(Overlay, CoversTheViewAndGoesAwayAfterFading) {
+    auto host = View::make<View>(Rect{0, 20, 320, 460});
+    window->addSubview(host);
+    auto hud = ProgressHUD::make(host);
+    EXPECT_EQ(hud->frame(), (Rect{0, 0, 320, 460}));
+    hud->setLabelText("  请稍候...  ");
+    hud->setBackgroundColor(Color{233 / 255.0, 233 / 255.0, 233 / 255.0, 0.3});
+    host->addSubview(hud);
+    hud->show(true);
+    EXPECT_TRUE(hud->isShowing());
+    EXPECT_TRUE(hud->indicator()->isAnimating());
+    EXPECT_EQ(hud->label()->text(), "  请稍候...  ");
+    EXPECT_FALSE(hud->isHidden());
+    // It covers the view: taps under it reach nothing else.
+    int taps = 0;
+    auto b = Button::make(Button::Type::Custom, {10, 10, 100, 40});
+    b->addTarget(TouchUpInside, [&](Button&) { ++taps; });
+    host->insertSubview(b, 0);
+    Input::tap(b);
+    EXPECT_EQ(taps, 0);
+
+    hud->setRemoveFromSuperViewOnHide(true);
+    hud->hide(true);
+    EXPECT_EQ(hud->superview(), host);  // still fading
+    advance(0.3);
+    EXPECT_EQ(hud->superview(), nullptr);
+    EXPECT_TRUE(ProgressHUD::showHUDAddedTo(host, "x", false));
+    EXPECT_TRUE(ProgressHUD::hideHUDForView(host, false));
+    EXPECT_FALSE(ProgressHUD::hideHUDForView(host, false));
+}
+
+// The login screen's recognizer delegate: no touches on buttons or text fields.
+struct SkipControls : GestureRecognizerDelegate {
+    bool gestureRecognizer_shouldReceiveTouch(GestureRecognizer&, View& touched) override {
+        return !dynamic_cast<Button*>(&touched) && !dynamic_cast<TextField*>(&touched);
+    }
+};
+
+struct FieldLog : TextFieldDelegate {
+    Log log;
+    bool textField_shouldChangeCharactersInRange_replacementString(TextField& f, TextRange r,
+                                                                   const std::string& s) override {
+        log.push_back(std::to_string(r.location) + "+" + std::to_string(r.length) + ":" + s);
+        if (s == "\n") {
+            f.resignFirstResponder();
+            return false;
+        }
+        return true;
+    }
+    void textFieldDidBeginEditing(TextField&) override { log.push_back("begin"); }
+    void textFieldDidEndEditing(TextField&) override { log.push_back("end"); }
+};
+
+using InputPath = UiTest;
+
+TEST_F(InputPath, TapsTypingAndRecognizersFollowThePlatform) {
+    auto screen = View::make<View>(Rect{0, 20, 320, 460});
+    window->addSubview(screen);
+    auto field = View::make<TextField>(Rect{60, 7, 260, 20});
+    auto button = Button::make(Button::Type::Custom, {10, 140, 120, 31});
+    auto label = View::make<Label>(Rect{10, 100, 70, 20}, "(忘记密码)");
+    screen->addSubview(field);
+    screen->addSubview(button);
+    screen->addSubview(label);
+    auto fields = std::make_shared<FieldLog>();
+    field->setDelegate(fields);
+    field->setSecureTextEntry(true);
+
+    int backgroundTaps = 0, buttonTaps = 0, forgetTaps = 0;
+    auto tap = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) {
+        ++backgroundTaps;
+        screen->endEditing();
+    });
+    auto skip = std::make_shared<SkipControls>();
+    tap->setDelegate(skip);
+    screen->addGestureRecognizer(tap);
+    button->addTarget(TouchUpInside, [&](Button&) { ++buttonTaps; });
+    label->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++forgetTaps; }));
+
+    EXPECT_TRUE(Input::tap(field));
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(backgroundTaps, 0);
+    EXPECT_TRUE(Input::typeText("ab"));
+    EXPECT_TRUE(Input::typeText("密"));
+    EXPECT_TRUE(Input::deleteBackward());
+    EXPECT_EQ(field->text(), "ab");
+    EXPECT_EQ(field->displayText(), "\u25CF\u25CF");
+    EXPECT_TRUE(Input::typeText("\n"));  // the delegate closes the keyboard and refuses the change
+    EXPECT_EQ(field->text(), "ab");
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_EQ(fields->log, (Log{"begin", "0+0:ab", "2+0:密", "2+1:", "2+0:\n", "end"}));
+    EXPECT_FALSE(Input::typeText("x"));  // no first responder
+
+    // The label does not take touches until told to.
+    Input::tap(label);
+    EXPECT_EQ(forgetTaps, 0);
+    EXPECT_EQ(backgroundTaps, 1);
+    label->setUserInteractionEnabled(true);
+    Input::tap(label);
+    EXPECT_EQ(forgetTaps, 1);
+    EXPECT_EQ(backgroundTaps, 2);  // the screen's recognizer sees the label's touch too
+
+    Input::tap(button);
+    EXPECT_EQ(buttonTaps, 1);
+    EXPECT_EQ(backgroundTaps, 2);
+
+    // A background tap closes the keyboard.
+    Input::tap(field);
+    EXPECT_TRUE(field->isFirstResponder());
+    Input::tapAt({200, 400});
+    EXPECT_EQ(backgroundTaps, 3);
+    EXPECT_FALSE(field->isFirstResponder());
+    // A disabled field cannot take the keyboard.
+    field->setEnabled(false);
+    Input::tap(field);
+    EXPECT_FALSE(field->isFirstResponder());
+}
+
+TEST(TextField, LeftPaddingViewMovesTheText) {
+    auto f = View::make<TextField>(Rect{6, 10, 300, 28});
+    f->setPlaceholder("请输入用于接收登录密码的手机号");
+    EXPECT_EQ(f->displayText(), "请输入用于接收登录密码的手机号");
+    EXPECT_EQ(f->stateDescription(), "placeholder");
+    f->setLeftView(View::make<View>(Rect{0, 0, 10, 28}));
+    EXPECT_EQ(f->textRect().x, 0);  // mode Never
+    f->setLeftViewMode(TextFieldViewMode::Always);
+    EXPECT_EQ(f->textRect(), (Rect{10, 0, 290, 28}));
+    f->setText("a\nb");
+    EXPECT_EQ(f->text(), "ab");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Dump, PrintsTheTreeAndFindsByTextTypeAndTag) {
+    using namespace ui;
+    auto root = View::make<View>(Rect{0, 0, 320, 100});
+    auto title = View::make<Label>(Rect{50, 5, 250, 20}, "zaz－渠道0");
+    title->setTag(1002);
+    auto b = Button::make(Button::Type::Custom, {10, 40, 120, 31});
+    b->setTitle("登录");
+    b->setSelected(true);
+    auto hidden = View::make<Label>(Rect{0, 0, 10, 10}, "zaz－渠道1");
+    hidden->setHidden(true);
+    root->addSubview(title);
+    root->addSubview(b);
+    root->addSubview(hidden);
+    EXPECT_EQ(dumpTree(*root, true),
+              "View (0,0,320,100)\n"
+              "  Label (50,5,250,20) \"zaz－渠道0\" tag=1002\n"
+              "  Button (10,40,120,31) \"登录\" selected\n"
+              "    Label (" + [&] {
+                  Rect f = b->titleLabel()->frame();
+                  char buf[64];
+                  std::snprintf(buf, sizeof buf, "%g,%g,%g,%g", f.x, f.y, f.width, f.height);
+                  return std::string(buf);
+              }() + ") \"登录\"\n");
+    EXPECT_NE(dumpTree(*root).find("Label (0,0,10,10) \"zaz－渠道1\" hidden"), std::string::npos);
+    EXPECT_EQ(findByText(root, "zaz－渠道0"), (std::vector<ViewPtr>{title}));
+    EXPECT_TRUE(findByText(root, "zaz－渠道1").empty());  // hidden
+    EXPECT_EQ(findByText(root, "zaz－渠道1", false).size(), 1u);
+    EXPECT_EQ(findFirstByText(root, "登录"), b);  // the button before its label
+    EXPECT_EQ(findContainingText(root, "渠道").size(), 1u);
+    EXPECT_EQ(findByTag(root, 1002), (std::vector<ViewPtr>{title}));
+    EXPECT_EQ(findAll<Label>(root).size(), 3u);
+    EXPECT_EQ(findAll<Label>(root, true).size(), 2u);
+    EXPECT_EQ(findAll<Button>(root).size(), 1u);
+}
+
+}  // namespace

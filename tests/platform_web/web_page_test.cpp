@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "ui/web_page.h"
+
+using ui::WebPage;
+using ui::WebPageItem;
+using Kind = ui::WebPageItem::Kind;
+
+TEST(WebPageParse, TitleBlocksAndLinksInDocumentOrder) {
+    const char* html = R"(<!doctype html><html><head><title>  服务
+        条款 </title><style>p{color:red}</style><script>var x = "<p>not text</p>";</script></head>
+        <body><h1>Tobrin  用户协议</h1>
+        <p>第一条：  用户须
+           遵守<b>本协议</b>。<br>第二条：积分&amp;兑换</p>
+        <div>see <a href="/index.php/Page/about">关于 <i>我们</i></a> and <a href="next.html"></a></div>
+        <noscript>enable scripts</noscript>
+        <ul><li>one</li><li>two</li></ul>
+        trailing text</body></html>)";
+    WebPage page = WebPage::parse(html, "http://127.0.0.1:8080/index.php/Page/agreement");
+    EXPECT_EQ(page.title, "服务 条款");
+    std::vector<WebPageItem> want = {
+        {Kind::Heading, "Tobrin 用户协议", "", 1},
+        {Kind::Text, "第一条： 用户须 遵守本协议。\n第二条：积分&兑换", "", 0},
+        {Kind::Text, "see", "", 0},
+        {Kind::Link, "关于 我们", "http://127.0.0.1:8080/index.php/Page/about", 0},
+        {Kind::Text, "and", "", 0},
+        // A link without text shows its address.
+        {Kind::Link, "http://127.0.0.1:8080/index.php/Page/next.html", "http://127.0.0.1:8080/index.php/Page/next.html", 0},
+        {Kind::Text, "one", "", 0},
+        {Kind::Text, "two", "", 0},
+        {Kind::Text, "trailing text", "", 0},
+    };
+    EXPECT_EQ(page.items, want);
+    ASSERT_EQ(page.scripts.size(), 1u);
+    EXPECT_EQ(page.scripts[0], "var x = \"<p>not text</p>\";");
+}
+
+TEST(WebPageParse, BrokenMarkupStillYieldsText) {
+    WebPage page = WebPage::parse("<p>open <a href='x'>link <p>after", "http://h/a/b");
+    ASSERT_GE(page.items.size(), 2u);
+    EXPECT_EQ(page.items[0].text, "open");
+    EXPECT_EQ(page.items[1].kind, Kind::Link);
+    EXPECT_EQ(page.items[1].href, "http://h/a/x");
+    EXPECT_NE(page.plainText().find("after"), std::string::npos);
+    EXPECT_TRUE(WebPage::parse("", "http://h/").items.empty());
+}
+
+TEST(WebPageParse, BaseElementChangesResolution) {
+    WebPage page = WebPage::parse("<head><base href='http://other/dir/'></head><a href='p'>p</a>", "http://h/x");
+    ASSERT_EQ(page.items.size(), 1u);
+    EXPECT_EQ(page.items[0].href, "http://other/dir/p");
+}
+
+TEST(ResolveURL, Cases) {
+    struct Case { const char* base; const char* ref; const char* want; };
+    const Case cases[] = {
+        {"http://h:81/a/b/c?q=1", "d", "http://h:81/a/b/d"},
+        {"http://h:81/a/b/c", "../d", "http://h:81/a/d"},
+        {"http://h:81/a/b/c", "/root", "http://h:81/root"},
+        {"http://h:81/a/b/c", "?p=2", "http://h:81/a/b/c?p=2"},
+        {"http://h:81/a/b/c", "#top", "http://h:81/a/b/c#top"},
+        {"http://h:81/a/b/c", "//other/x", "http://other/x"},
+        {"http://h:81/a/b/c", "https://s/y", "https://s/y"},
+        {"http://h:81/a/b/c", " /spaced ", "http://h:81/spaced"},
+        {"http://h/", "a b", "http://h/a%20b"},
+        {"http://h/", "p%20q", "http://h/p%20q"},
+        // Schemes without hosts are the page's business (the bridge's "qovad:" included).
+        {"http://h/", "qovad://service/?sharePath=a%20b", "qovad://service/?sharePath=a%20b"},
+        {"http://h/", "javascript:void(0)", "javascript:void(0)"},
+        {"not a url", "x", "x"},
+    };
+    for (auto& c : cases) EXPECT_EQ(ui::resolveURL(c.base, c.ref), c.want) << c.base << " + " << c.ref;
+    EXPECT_EQ(ui::urlScheme("QOVAD://x"), "qovad");
+    EXPECT_EQ(ui::urlScheme("/a:b"), "");
+    EXPECT_EQ(ui::urlScheme("noscheme"), "");
+}

@@ -1,0 +1,257 @@
+// Sign-in, lucky wheel, payouts, postbacks, rankings and the version check.
+#include <set>
+
+#include "crypto.h"
+#include "server_fixture.h"
+
+namespace tobrin::server::testing {
+namespace {
+
+constexpr std::int64_t kDay = 86400;
+
+TEST_F(ServerTest, SignInOnceADayWithStreakBonuses) {
+    Account a = new_user("13900000020");
+    auto sign = [&] { return post("User/sign", form({{"username", "1"}}), a.cookie); };
+    ASSERT_EQ(sign().status(), 1);
+    EXPECT_EQ(sign().status(), 0);         // same day
+    clock_->advance(17 * 3600 + 46 * 60);  // 23:59 local: still the same day
+    EXPECT_EQ(sign().status(), 0);
+    EXPECT_EQ(record(a)["coin"], "1");
+
+    // Days 2 to 7 in a row: the seventh brings 10 more.
+    for (int day = 2; day <= 7; ++day) {
+        clock_->advance(kDay);
+        Reply r = sign();
+        ASSERT_EQ(r.status(), 1) << "day " << day;
+        EXPECT_EQ(r.envelope["data"]["streak"], day);
+    }
+    EXPECT_EQ(record(a)["coin"], "17");
+
+    // A missed day starts the streak again.
+    clock_->advance(2 * kDay);
+    Reply r = sign();
+    ASSERT_EQ(r.status(), 1);
+    EXPECT_EQ(r.envelope["data"]["streak"], 1);
+    EXPECT_EQ(record(a)["coin"], "18");
+}
+
+TEST_F(ServerTest, LotteryNeedsTwentyPointsAndPaysAPrizeOfTheWheel) {
+    Account a = new_user("13900000021");
+    Reply poor = post("User/lottery", "", a.cookie);
+    EXPECT_EQ(poor.status(), 2);
+    ASSERT_EQ(postback(a.account, 1000, "t1").status(), 1);
+    const std::set<int> wheel = {10, 20, 50, 100, 500, 1000, 2000};
+    std::int64_t balance = 1000;
+    for (int i = 0; i < 20; ++i) {
+        Reply r = post("User/lottery", "", a.cookie);
+        ASSERT_EQ(r.status(), 1) << r.body;
+        int prize = r.envelope["data"]["lottery"];
+        EXPECT_TRUE(wheel.count(prize)) << prize;
+        balance += prize - 20;
+        EXPECT_EQ(r.envelope["data"]["restcoin"], std::to_string(balance));
+    }
+    EXPECT_EQ(record(a)["restcoin"], std::to_string(balance));
+    EXPECT_EQ(record(a)["coinnum"], "41");  // the credit, then a stake and a prize per draw
+}
+
+TEST(Digests, MatchKnownVectors) {
+    EXPECT_EQ(crypto::md5_hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(crypto::hmac_sha256_hex("Jefe", "what do ya want for nothing?"),
+              "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+    std::string h = crypto::hash_password("secret", 3);
+    EXPECT_TRUE(crypto::verify_password("secret", h));
+    EXPECT_FALSE(crypto::verify_password("secreT", h));
+    EXPECT_FALSE(crypto::verify_password("secret", "pbkdf2-sha256$3$zz$00"));
+}
+
+class PayoutTest : public ServerTest {
+protected:
+    struct Request {
+        std::string paytype = "alipay", account = "pay@example.com", holder = "张三", amount = "10";
+        std::string paypass;
+        std::int64_t time = kStart;
+        std::string key;  // signing constant; empty: the server's
+    };
+
+    // The body and sign exactly as the payout form builds them.
+    Reply pay(const Account& a, const Request& q) {
+        std::vector<std::pair<std::string, std::string>> f = {{"paypass", q.paypass}, {"paytype", q.paytype}};
+        const std::map<std::string, std::vector<std::string>> own = {
+            {"qq", {"qqnum", "qqamount"}},
+            {"mobile", {"mobilenum", "mobileamount"}},
+            {"alipay", {"alipayuser", "alipaynum", "alipayamount"}},
+            {"tenpay", {"tenpayuser", "tenpaynum", "tenpayamount"}}};
+        for (const auto& key : own.at(q.paytype)) {
+            bool user = key.find("user") != std::string::npos, amount = key.find("amount") != std::string::npos;
+            f.emplace_back(key, user ? q.holder : amount ? q.amount : q.account);
+        }
+        for (const char* key :
+             {"qqnum", "qqamount", "mobilenum", "mobileamount", "alipaynum", "alipayuser", "alipayamount", "tenpaynum",
+              "tenpayuser", "tenpayamount", "bankname", "banknum", "bankaddress", "bankuser", "bankmount"}) {
+            bool present = false;
+            for (const auto& [k, v] : f) present = present || k == key;
+            if (!present) f.emplace_back(key, "");
+        }
+        std::string t = std::to_string(q.time);
+        f.insert(f.end(), {{"os", "ios"}, {"version", "1.0"}, {"timetamp", t}});
+        std::string key = q.key.empty() ? setting("pay_sign_key") : q.key;
+        f.emplace_back("sign", crypto::md5_hex("Paypass=" + q.paypass + "&Paytype=" + q.paytype +
+                                               "&os=ios&Version=1.0&timetamp=" + t + "&keypass=" + key +
+                                               "&number=" + q.account + "&Amount=" + q.amount));
+        return post("Pay/index", form(f), a.cookie);
+    }
+};
+
+TEST_F(PayoutTest, PayoutChecksSignTimePasswordAndPoints) {
+    Account a = new_user("13900000022");
+    ASSERT_EQ(postback(a.account, 5000, "seed").status(), 1);
+    Request good;
+    good.paypass = a.pay_password;
+
+    struct Case {
+        const char* name;
+        Request q;
+    };
+    std::vector<Case> refused;
+    {
+        Request q = good;
+        q.key = std::string(26, 'a');
+        refused.push_back({"other signing constant", q});
+        q = good;
+        q.paypass = "wrong";
+        refused.push_back({"wrong withdrawal password", q});
+        q = good;
+        q.time = kStart - 3600;
+        refused.push_back({"stale time", q});
+        q = good;
+        q.amount = "20";
+        refused.push_back({"amount the kind does not offer", q});
+        q = good;
+        q.amount = "1000";
+        refused.push_back({"too few points", q});
+        q = good;
+        q.holder = "";
+        refused.push_back({"no holder name", q});
+        q = good;
+        q.paytype = "qq";
+        q.account = "12ab";
+        q.amount = "1";
+        refused.push_back({"bad QQ number", q});
+        q = good;
+        q.paytype = "mobile";
+        q.account = "1234";
+        refused.push_back({"bad phone number", q});
+        q = good;
+        q.paytype = "bank";
+        refused.push_back({"unknown kind", q});
+    }
+    for (const auto& c : refused) {
+        Reply r = c.q.paytype == "bank" ? post("Pay/index", form({{"paytype", "bank"}}), a.cookie) : pay(a, c.q);
+        EXPECT_EQ(r.status(), 0) << c.name << ": " << r.body;
+        EXPECT_FALSE(r.info().empty()) << c.name;
+    }
+    EXPECT_EQ(record(a)["restcoin"], "5000");
+
+    Reply r = pay(a, good);
+    ASSERT_EQ(r.status(), 1) << r.body;
+    json rec = record(a);
+    EXPECT_EQ(rec["restcoin"], "4000");
+    EXPECT_EQ(rec["costcoin"], "1000");
+    EXPECT_EQ(rec["banknum"], "1");
+    EXPECT_EQ(pay(a, good).status(), 0) << "the same signed request twice";
+
+    Request qq = good;
+    qq.paytype = "qq", qq.account = "123456", qq.amount = "3", qq.time = kStart + 1;
+    ASSERT_EQ(pay(a, qq).status(), 1);
+
+    Reply log = post("Pay/log", form({{"n", "1"}, {"perPage", "5"}}), a.cookie);
+    ASSERT_EQ(log.status(), 1);
+    EXPECT_EQ(log.envelope["data"]["total"], 2);
+    const json& rows = log.envelope["data"]["data"];
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["amount"], "3个Q币");
+    EXPECT_EQ(rows[1]["amount"], "10元");
+    EXPECT_NE(rows[1]["content22"].get<std::string>().find("pay@example.com"), std::string::npos);
+    EXPECT_EQ(rows[1]["addtime"], kStart);
+}
+
+TEST_F(ServerTest, PostbackCreditsOncePerTransaction) {
+    Account a = new_user("13900000023");
+    Reply forged = post("Offer/postback", form({{"network", "youmi"},
+                                                {"user", a.account},
+                                                {"points", "100"},
+                                                {"txid", "x"},
+                                                {"sign", std::string(64, '0')}}));
+    EXPECT_EQ(forged.status(), 0);
+    EXPECT_EQ(postback(a.account, 100, "x", "nosuchnet").status(), 0);
+    EXPECT_EQ(postback("999999", 100, "x").status(), 0);
+    EXPECT_EQ(postback(a.account, 0, "x").status(), 0);
+
+    Reply first = postback(a.account, 100, "x");
+    ASSERT_EQ(first.status(), 1);
+    EXPECT_EQ(first.envelope["data"]["credited"], true);
+    Reply again = postback(a.account, 100, "x");
+    EXPECT_EQ(again.status(), 1);
+    EXPECT_EQ(again.envelope["data"]["credited"], false);
+    EXPECT_EQ(postback(a.account, 50, "x", "waps").status(), 1);  // transaction ids are per network
+    EXPECT_EQ(record(a)["coin"], "150");
+}
+
+TEST_F(ServerTest, RankingsCoverLastWeek) {
+    Account rich = new_user("13900000024");
+    Account poor = new_user("13900000025");
+    Account late = new_user("13900000026");
+    ASSERT_EQ(postback(rich.account, 300, "a").status(), 1);
+    ASSERT_EQ(postback(poor.account, 100, "b").status(), 1);
+    auto invite = [&](const Account& who, const Account& by) {
+        return post("User/setuserinfo",
+                    form({{"nickname", ""}, {"fullname", ""}, {"sex", "男"}, {"birth", ""}, {"pid", by.account}}),
+                    who.cookie);
+    };
+    ASSERT_EQ(invite(poor, rich).status(), 1);
+    clock_->advance(7 * kDay);                                 // into the next week
+    ASSERT_EQ(postback(late.account, 9000, "c").status(), 1);  // this week: not ranked
+
+    Reply money = post("Rank/index", form({{"type", "lastweekmoney"}}));
+    ASSERT_EQ(money.status(), 1) << money.body;
+    // Ranked by points earned last week (the demo account's welcome points are there too).
+    std::map<std::string, std::pair<std::string, int>> by_uid;
+    for (const auto& row : money.envelope["data"]["data"])
+        by_uid[row["uid"]] = {row["content"], std::stoi(row["rank"].get<std::string>())};
+    ASSERT_TRUE(by_uid.count(rich.account) && by_uid.count(poor.account)) << money.body;
+    EXPECT_EQ(by_uid[rich.account].first, "300");
+    EXPECT_EQ(by_uid[poor.account].first, "110");  // with the inviter reward
+    EXPECT_EQ(by_uid[rich.account].second + 1, by_uid[poor.account].second);
+    EXPECT_FALSE(by_uid.count(late.account));
+
+    Reply hero = post("Rank/index", form({{"type", "lastweekhero"}}));
+    ASSERT_EQ(hero.status(), 1);
+    EXPECT_EQ(hero.envelope["data"]["data"],
+              (json::array({json{{"uid", rich.account}, {"content", "1"}, {"rank", "1"}}})));
+    EXPECT_EQ(post("Rank/index", form({{"type", "thisweek"}})).status(), 0);
+}
+
+TEST_F(ServerTest, VersionChecksAnswerBothForms) {
+    // Versions ahead of the server's latest find nothing; the shipped one is current.
+    for (const char* ep : {"Public/enterapp", "Version/check"}) {
+        Reply r = post(ep, form({{"version", "1.0"}, {"os", "ios"}}));
+        EXPECT_EQ(r.status(), 0) << ep;
+        EXPECT_FALSE(r.info().empty());
+        EXPECT_EQ(post(ep, form({{"os", "ios"}})).status(), 0) << "no version";
+    }
+    stop_server();
+    setenv("TOBRIN_LATEST_VERSION", "1.2", 1);
+    start_server();
+    unsetenv("TOBRIN_LATEST_VERSION");
+    for (const char* ep : {"Public/enterapp", "Version/check"}) {
+        Reply r = post(ep, form({{"version", "1.0"}, {"os", "ios"}}));
+        ASSERT_EQ(r.status(), 1) << ep << r.body;
+        EXPECT_FALSE(r.info().empty());
+        EXPECT_EQ(r.envelope["url"], setting("download_url"));
+        EXPECT_FALSE(r.envelope["data"]["con"].get<std::string>().empty());  // the older form's message
+        EXPECT_EQ(post(ep, form({{"version", "1.10"}})).status(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace tobrin::server::testing
