@@ -1,15 +1,18 @@
 // What the request layer costs over a bare libcurl POST: one user action through NetUtility
 // (reachability test, indicator, overlay, run-loop wait, JSON parse, envelope test) against the
 // same body POSTed with a reused libcurl easy handle to the same loopback server, in the same run.
-// Rounds alternate between the two so that both see the same machine load.
+// Requests alternate one by one so that both see the same machine load; the load helper (no
+// overlay) is timed beside them. The bare requests carry the query "?bare" so the server can tell
+// them apart (both kinds should reuse one connection each).
 //
-//   request_bench [rounds=30] [requests-per-round=50]
+//   request_bench [rounds=30] [requests-per-round=20]
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,10 +41,10 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 30;
-    const int perRound = argc > 2 ? std::atoi(argv[2]) : 50;
+    const int perRound = argc > 2 ? std::atoi(argv[2]) : 20;
 
     sys::RunLoop::makeCurrentMain();
-    test::FakeServer server;
+    test::FakeServer server(test::FakeServer::Options{.keepAliveSeconds = 5});
     server.script("User/sign", test::Reply::envelope(1, "签到成功", {{"coin", 1}}));
     sys::Settings::shared().set("base_url", server.baseUrl());
     net::Reachability::force(net::NetworkStatus::ReachableViaWiFi);
@@ -57,7 +60,8 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     CURL* easy = curl_easy_init();
     std::string sink;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    const std::string bareUrl = url + "?bare";
+    curl_easy_setopt(easy, CURLOPT_URL, bareUrl.c_str());
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, bareBody.c_str());
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(bareBody.size()));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
@@ -85,23 +89,37 @@ int main(int argc, char** argv) {
     }
     sys::RunLoop::main().drain();
 
-    std::vector<double> layer, bare;
-    for (int r = 0; r < rounds; ++r) {
+    // The overlay's show and hide animations end 0.3 s after each request; between rounds the loop
+    // runs until they have, as it does between a person's taps.
+    auto settle = [] { sys::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(350)); };
+    auto loadOnce = [&] { NetUtility::getDataWithURLStr_andPostStr(url, post); };
+    // Requests alternate one by one, so both kinds see the same machine state.
+    auto timed = [](auto&& f) {
         auto t0 = Clock::now();
-        for (int i = 0; i < perRound; ++i) layerOnce();
-        auto t1 = Clock::now();
-        for (int i = 0; i < perRound; ++i) bareOnce();
-        auto t2 = Clock::now();
-        sys::RunLoop::main().drain();
-        layer.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count() / perRound);
-        bare.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count() / perRound);
+        f();
+        return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    };
+    std::vector<double> layer, bare, load;
+    for (int r = 0; r < rounds; ++r) {
+        for (int i = 0; i < perRound; ++i) {
+            layer.push_back(timed(layerOnce));
+            bare.push_back(timed(bareOnce));
+            load.push_back(timed(loadOnce));
+        }
+        settle();
     }
     curl_easy_cleanup(easy);
+    {
+        std::set<std::string> lp, bp;
+        for (auto& r : server.requests()) (r.query == "bare" ? bp : lp).insert(r.header("REMOTE_PORT"));
+        std::printf("connections: layer %zu, bare %zu\n", lp.size(), bp.size());
+    }
 
     const double l = median(layer), b = median(bare);
     std::printf("requests: %d rounds x %d of each\n", rounds, perRound);
     std::printf("NetUtility user action: median %.1f us per request\n", l);
     std::printf("bare libcurl POST:      median %.1f us per request\n", b);
+    std::printf("(load helper, no overlay: median %.1f us per request)\n", median(load));
     std::printf("ratio: %.2f (goal <= 1.20) %s\n", l / b, l / b <= 1.2 ? "ok" : "OVER");
     return 0;
 }

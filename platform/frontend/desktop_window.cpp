@@ -1,8 +1,240 @@
-#include "frontend/front_end.h"
+#include "frontend/desktop_window.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <cairo.h>
+
+#include <cmath>
+
+#include "render/painter.h"
+#include "render/presentation.h"
+#include "sys/clock.h"
+#include "sys/runloop.h"
+#include "ui/application.h"
+#include "ui/input.h"
+#include "ui/screen.h"
+#include "ui/scroll_view.h"
+#include "ui/window.h"
 
 namespace frontend {
 
-// The window comes with the SDL front end; until then there is no display to use.
-bool runDesktopWindow(const Hooks&) { return false; }
+namespace {
+// A press that moves less than this (in points) before it is released is a tap.
+constexpr double kTapSlop = 6;
+// Frames a second while something moves on its own.
+constexpr double kFrameRate = 30;
+// Points a wheel notch scrolls.
+constexpr double kWheelStep = 40;
+
+long long currentMinute() { return static_cast<long long>(std::floor(sys::Clock::current().unixTime() / 60)); }
+
+std::shared_ptr<ui::Window> keyWindow() { return ui::Application::shared().keyWindow(); }
+
+// The innermost scroll view under a point, the one a drag from there moves.
+std::shared_ptr<ui::ScrollView> scrollerAt(ui::Window& window, ui::Point p) {
+    for (auto v = window.hitTest(p); v; v = v->superview())
+        if (auto s = std::dynamic_pointer_cast<ui::ScrollView>(v); s && s->isScrollEnabled()) return s;
+    return nullptr;
+}
+}  // namespace
+
+struct DesktopWindow::Impl {
+    SDL_Window* window = nullptr;
+    std::unique_ptr<render::Painter> painter;
+    ~Impl() {
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+std::unique_ptr<DesktopWindow> DesktopWindow::open(std::string* error) {
+    // Ctrl-C in the terminal should end the program as it always does.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error) *error = SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<DesktopWindow> w(new DesktopWindow);
+    w->impl_ = std::make_unique<Impl>();
+    ui::Rect screen = ui::Screen::main().bounds();
+    double scale = ui::Screen::main().scale();
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && screen.height * scale > usable.h) scale = 1;
+    w->scale_ = scale;
+    int pw = int(std::lround(screen.width * scale)), ph = int(std::lround(screen.height * scale));
+    w->impl_->window = SDL_CreateWindow("Tobrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph, SDL_WINDOW_SHOWN);
+    if (!w->impl_->window) {
+        if (error) *error = SDL_GetError();
+        return nullptr;
+    }
+    w->impl_->painter = std::make_unique<render::Painter>(scale);
+    w->frame_ = render::Bitmap(pw, ph, scale);
+    SDL_StartTextInput();
+    return w;
+}
+
+DesktopWindow::~DesktopWindow() = default;
+
+std::uint64_t DesktopWindow::nativeWindow() const {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!impl_ || !SDL_GetWindowWMInfo(impl_->window, &info)) return 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) return std::uint64_t(info.info.x11.window);
+#endif
+    return 0;
+}
+
+bool DesktopWindow::step(std::chrono::milliseconds wait) {
+    if (closed_) return false;
+    SDL_Event e;
+    while (!closed_ && SDL_PollEvent(&e)) handle(e);
+    if (closed_) return false;
+    double now = render::clockSeconds();
+    if (needsPaint(now)) paint(now);
+    // Input does not wake the run loop, so it waits only a short while before looking again.
+    sys::RunLoop::main().runOnce(wait);
+    return !closed_;
+}
+
+void DesktopWindow::run() {
+    while (step()) {
+    }
+}
+
+bool DesktopWindow::needsPaint(double now) const {
+    if (exposed_ || frames_ == 0 || ui::displayGeneration() != paintedGeneration_) return true;
+    // The status bar's clock.
+    if (currentMinute() != paintedMinute_) return true;
+    auto window = keyWindow();
+    return window && now - lastPaint_ >= 1 / kFrameRate && render::hasMovingContent(*window, now);
+}
+
+void DesktopWindow::paint(double now) {
+    paintedGeneration_ = ui::displayGeneration();
+    paintedMinute_ = currentMinute();
+    lastPaint_ = now;
+    exposed_ = false;
+    cairo_t* cr = cairo_create(frame_.surface());
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    if (auto window = keyWindow()) {
+        cairo_scale(cr, scale_, scale_);
+        impl_->painter->paint(cr, *window);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(frame_.surface());
+    ++frames_;
+    present();
+}
+
+void DesktopWindow::present() {
+    SDL_Surface* target = SDL_GetWindowSurface(impl_->window);
+    if (!target) return;
+    cairo_surface_t* s = frame_.surface();
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        cairo_image_surface_get_data(s), cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), 32,
+        cairo_image_surface_get_stride(s), SDL_PIXELFORMAT_ARGB8888);
+    if (!source) return;
+    // A copy, not a blend: the frame is opaque and the window's pixels are replaced.
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(impl_->window);
+}
+
+void DesktopWindow::handle(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+        closed_ = true;
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) exposed_ = true;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) press(e.button.x / scale_, e.button.y / scale_);
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.state & SDL_BUTTON_LMASK) move(e.motion.x / scale_, e.motion.y / scale_);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT) release(e.button.x / scale_, e.button.y / scale_);
+        break;
+    case SDL_MOUSEWHEEL:
+        wheel(e.wheel.y * kWheelStep);
+        break;
+    case SDL_TEXTINPUT:
+        ui::Input::typeText(e.text.text);
+        break;
+    case SDL_KEYDOWN:
+        switch (e.key.keysym.sym) {
+        case SDLK_BACKSPACE: ui::Input::deleteBackward(); break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: ui::Input::pressReturn(); break;
+        default: break;
+        }
+        break;
+    default: break;
+    }
+}
+
+void DesktopWindow::press(double x, double y) {
+    pressed_ = true;
+    dragging_ = false;
+    scroller_.reset();
+    startX_ = mouseX_ = x;
+    startY_ = mouseY_ = y;
+}
+
+void DesktopWindow::move(double x, double y) {
+    if (!pressed_) return;
+    mouseX_ = x;
+    mouseY_ = y;
+    if (!dragging_) {
+        if (std::hypot(x - startX_, y - startY_) < kTapSlop) return;
+        dragging_ = true;
+        // A scroll view follows the pointer as it moves; anything else gets the drag on release.
+        if (auto window = keyWindow(); window && (scroller_ = scrollerAt(*window, {startX_, startY_})))
+            scroller_->dragBegin();
+    }
+    if (scroller_) scroller_->dragMove(x - startX_, y - startY_);
+}
+
+void DesktopWindow::release(double x, double y) {
+    if (!pressed_) return;
+    move(x, y);
+    pressed_ = false;
+    if (!dragging_) {
+        ui::Input::tapAt({startX_, startY_});
+    } else if (scroller_) {
+        scroller_->dragEnd();
+        scroller_.reset();
+    } else {
+        ui::Input::drag({startX_, startY_}, {x, y});
+    }
+    dragging_ = false;
+}
+
+void DesktopWindow::wheel(double dy) {
+    auto window = keyWindow();
+    if (pressed_ || !window) return;
+    int mx = 0, my = 0;
+    SDL_GetMouseState(&mx, &my);
+    auto scroller = scrollerAt(*window, {mx / scale_, my / scale_});
+    if (!scroller) return;
+    scroller->dragBegin();
+    scroller->dragMove(0, dy);
+    scroller->dragEnd();
+}
+
+bool runDesktopWindow(const Hooks&) {
+    auto window = DesktopWindow::open();
+    if (!window) return false;
+    window->run();
+    window.reset();
+    ui::Application::shared().terminate();
+    return true;
+}
 
 }  // namespace frontend

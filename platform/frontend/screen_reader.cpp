@@ -5,6 +5,7 @@
 
 #include "ui/alert_view.h"
 #include "ui/control.h"
+#include "ui/dump.h"
 #include "ui/image_view.h"
 #include "ui/label.h"
 #include "ui/navigation_controller.h"
@@ -18,13 +19,21 @@ bool overlaps(const ui::Rect& a, const ui::Rect& b) {
     return a.x < b.maxX() && b.x < a.maxX() && a.y < b.maxY() && b.y < a.maxY();
 }
 
-void collect(const std::shared_ptr<ui::View>& view, const ui::Rect& windowBounds,
-             std::vector<std::shared_ptr<ui::View>>& out) {
+ui::Rect intersection(const ui::Rect& a, const ui::Rect& b) {
+    double x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+    double r = std::min(a.maxX(), b.maxX()), btm = std::min(a.maxY(), b.maxY());
+    return {x, y, std::max(0.0, r - x), std::max(0.0, btm - y)};
+}
+
+// `clip` is the part of the window the ancestors leave visible (views that clip their children).
+void collect(const std::shared_ptr<ui::View>& view, const ui::Rect& clip, std::vector<std::shared_ptr<ui::View>>& out) {
     if (view->isHidden() || view->alpha() <= 0.01) return;
     ui::Rect inWindow = view->frameInWindow();
     // A view with no size can still hold visible children (containers laid out by hand).
-    if (inWindow.width > 0 && inWindow.height > 0 && overlaps(inWindow, windowBounds)) out.push_back(view);
-    for (auto& child : view->subviews()) collect(child, windowBounds, out);
+    if (inWindow.width > 0 && inWindow.height > 0 && overlaps(inWindow, clip)) out.push_back(view);
+    ui::Rect childClip = view->clipsToBounds() ? intersection(clip, inWindow) : clip;
+    if (childClip.width <= 0 || childClip.height <= 0) return;
+    for (auto& child : view->subviews()) collect(child, childClip, out);
 }
 
 template <class T>
@@ -87,16 +96,28 @@ std::shared_ptr<ui::View> tappableAncestor(const std::shared_ptr<ui::View>& view
 }
 
 std::string describeScreen(ui::Window& window) {
-    std::ostringstream out;
+    std::ostringstream title, out;
     std::vector<std::shared_ptr<ui::AlertView>> alerts;
     for (auto& view : visibleViews(window)) {
         if (auto alert = std::dynamic_pointer_cast<ui::AlertView>(view)) {
             alerts.push_back(alert);
             continue;
         }
-        if (insideA<ui::AlertView>(*view)) continue;
+        if (insideA<ui::AlertView>(*view) || insideA<ui::TableViewCell>(*view)) continue;
         if (auto bar = std::dynamic_pointer_cast<ui::NavigationBar>(view)) {
-            out << "== " << bar->displayText() << " ==\n";
+            title << "== " << bar->displayText() << " ==\n";
+            continue;
+        }
+        if (auto cell = std::dynamic_pointer_cast<ui::TableViewCell>(view)) {
+            // A row reads as its texts, left to right.
+            std::string line;
+            ui::forEachView(cell, true, [&](const ui::ViewPtr& v) {
+                // The disclosure indicator is decoration, not text.
+                if (dynamic_cast<ui::Label*>(v.get()) && v->typeName() != "DisclosureIndicator" &&
+                    !shownText(*v).empty() && !insideA<ui::Button>(*v))
+                    line += (line.empty() ? "" : " | ") + shownText(*v);
+            });
+            out << "- " << (line.empty() ? "(row)" : line) << "\n";
             continue;
         }
         if (auto button = std::dynamic_pointer_cast<ui::Button>(view)) {
@@ -114,9 +135,16 @@ std::string describeScreen(ui::Window& window) {
                     << ">\n";
             continue;
         }
-        if (insideA<ui::Button>(*view) || insideA<ui::TextField>(*view)) continue;
+        if (insideA<ui::Button>(*view) || insideA<ui::TextField>(*view) || insideA<ui::NavigationBar>(*view)) continue;
         if (auto label = std::dynamic_pointer_cast<ui::Label>(view)) {
             if (!label->text().empty()) out << label->text() << "\n";
+            continue;
+        }
+        // Pictures that fill most of the screen (a guide page) are what the screen shows.
+        if (auto image = std::dynamic_pointer_cast<ui::ImageView>(view)) {
+            ui::Rect r = image->frameInWindow();
+            if (image->currentImage() && r.width * r.height >= window.frame().width * window.frame().height / 2)
+                out << "(picture " << image->currentImage()->name << ")\n";
             continue;
         }
         std::string text = view->displayText();
@@ -130,7 +158,7 @@ std::string describeScreen(ui::Window& window) {
         for (int i = 0; i < alert->numberOfButtons(); ++i) out << " " << i << ":[" << alert->buttonTitleAtIndex(i) << "]";
         out << "\n";
     }
-    return out.str();
+    return title.str() + out.str();
 }
 
 }  // namespace frontend

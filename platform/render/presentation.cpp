@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sys/clock.h"
+#include "ui/activity_indicator.h"
 
 namespace render {
 
@@ -116,6 +117,25 @@ Presentation presentationAt(const ui::View& v, double now) {
         }
     }
     return p;
+}
+
+bool hasMovingContent(const ui::View& root, double now) {
+    if (root.isHidden() || root.alpha() <= 0.001) return false;
+    if (auto* spinner = dynamic_cast<const ui::ActivityIndicatorView*>(&root); spinner && spinner->isAnimating())
+        return true;
+    for (const ui::AnimationRecord& r : root.animations()) {
+        const ui::LayerAnimation& a = r.animation;
+        bool viewAnimation = a.from.empty() && a.to.empty() && a.values.empty();
+        if (a.kind == ui::LayerAnimation::Kind::Transition || viewAnimation) continue;
+        double reps = std::max(1.0, a.repeatCount);
+        if (reps >= 1e30 || std::isinf(reps)) return true;
+        double total = std::max(a.duration, 1e-9) * (a.autoreverses ? 2 : 1) * reps;
+        // Until the end (and a little past it, so the final state is painted once).
+        if (now < r.startedAt + r.delay + total + 0.05) return true;
+    }
+    for (const auto& child : root.subviews())
+        if (hasMovingContent(*child, now)) return true;
+    return false;
 }
 
 }  // namespace render

@@ -20,7 +20,10 @@ public:
     virtual bool isManual() const { return false; }
 
     static Clock& current();
-    static void install(std::shared_ptr<Clock> clock);  // nullptr restores the real clock
+    // nullptr restores the real clock. Install before making timers: a pending timer keeps the
+    // time base of the clock it was made with. A replaced clock stays alive (references to it
+    // from current() never dangle).
+    static void install(std::shared_ptr<Clock> clock);
 };
 
 class RealClock : public Clock {

@@ -79,7 +79,7 @@ RunLoop::Id RunLoop::addTimer(Clock::Duration delay, Task task, Clock::Duration 
     {
         std::lock_guard lock(mutex_);
         id = nextId_++;
-        timers_[id] = Timer{Clock::current().now() + delay, interval, std::move(task), false};
+        insertTimerLocked(id, Timer{Clock::current().now() + delay, interval, std::move(task), false});
     }
     wakeFromOtherThread();
     return id;
@@ -90,15 +90,25 @@ RunLoop::Id RunLoop::addRealTimer(Clock::Duration delay, Task task) {
     {
         std::lock_guard lock(mutex_);
         id = nextId_++;
-        timers_[id] = Timer{realNow() + delay, Clock::Duration::zero(), std::move(task), true};
+        insertTimerLocked(id, Timer{realNow() + delay, Clock::Duration::zero(), std::move(task), true});
     }
     wakeFromOtherThread();
     return id;
 }
 
+void RunLoop::insertTimerLocked(Id id, Timer timer) {
+    (timer.real ? realQueue_ : clockQueue_).insert({timer.when, id});
+    timers_[id] = std::move(timer);
+}
+
+void RunLoop::eraseTimerLocked(std::map<Id, Timer>::iterator it) {
+    (it->second.real ? realQueue_ : clockQueue_).erase({it->second.when, it->first});
+    timers_.erase(it);
+}
+
 void RunLoop::cancelTimer(Id id) {
     std::lock_guard lock(mutex_);
-    timers_.erase(id);
+    if (auto it = timers_.find(id); it != timers_.end()) eraseTimerLocked(it);
 }
 
 bool RunLoop::hasTimer(Id id) const {
@@ -108,10 +118,8 @@ bool RunLoop::hasTimer(Id id) const {
 
 std::optional<Clock::TimePoint> RunLoop::nextTimerTime() const {
     std::lock_guard lock(mutex_);
-    std::optional<Clock::TimePoint> best;
-    for (auto& [id, t] : timers_)
-        if (!t.real && (!best || t.when < *best)) best = t.when;
-    return best;
+    if (clockQueue_.empty()) return std::nullopt;
+    return clockQueue_.begin()->first;
 }
 
 RunLoop::Id RunLoop::addSource(int fd, short events, std::function<void(short)> handler) {
@@ -177,26 +185,28 @@ bool RunLoop::runDueTimers() {
             std::lock_guard lock(mutex_);
             auto now = Clock::current().now();
             auto rnow = realNow();
-            auto due = timers_.end();
-            for (auto it = timers_.begin(); it != timers_.end() && it->first < firstNew; ++it) {
-                auto& t = it->second;
-                if (t.when > (t.real ? rnow : now)) continue;
-                if (due == timers_.end()) {
-                    due = it;
-                } else if (t.real != due->second.real) {
-                    if (t.real) due = it;
-                } else if (t.when < due->second.when) {
-                    due = it;
+            // The earliest due timer of a queue that was there when this pass began.
+            auto firstDue = [&](const std::set<std::pair<Clock::TimePoint, Id>>& queue, Clock::TimePoint limit) {
+                for (auto& [when, id] : queue) {
+                    if (when > limit) break;
+                    if (id < firstNew) return timers_.find(id);
                 }
-            }
+                return timers_.end();
+            };
+            auto due = firstDue(realQueue_, rnow);
+            if (due == timers_.end()) due = firstDue(clockQueue_, now);
             if (due == timers_.end()) break;
             if (due->second.interval > Clock::Duration::zero()) {
                 task = due->second.task;
-                due->second.when += due->second.interval;
-                if (due->second.when <= now) due->second.when = now + due->second.interval;
+                Timer next = due->second;
+                next.when += next.interval;
+                if (next.when <= now) next.when = now + next.interval;
+                Id id = due->first;
+                eraseTimerLocked(due);
+                insertTimerLocked(id, std::move(next));
             } else {
                 task = std::move(due->second.task);
-                timers_.erase(due);
+                eraseTimerLocked(due);
             }
         }
         task();
@@ -246,11 +256,8 @@ bool RunLoop::pollSources(Clock::Duration wait) {
 bool RunLoop::hasReadyWork() const {
     std::lock_guard lock(mutex_);
     if (!posted_.empty()) return true;
-    auto now = Clock::current().now();
-    auto rnow = realNow();
-    for (auto& [id, t] : timers_)
-        if (t.when <= (t.real ? rnow : now)) return true;
-    return false;
+    if (!realQueue_.empty() && realQueue_.begin()->first <= realNow()) return true;
+    return !clockQueue_.empty() && clockQueue_.begin()->first <= Clock::current().now();
 }
 
 bool RunLoop::runOnce(Clock::Duration maxWait) {
@@ -264,12 +271,10 @@ bool RunLoop::runOnce(Clock::Duration maxWait) {
         auto now = Clock::current().now();
         auto rnow = realNow();
         std::lock_guard lock(mutex_);
-        for (auto& [id, t] : timers_) {
-            if (t.real)
-                wait = std::min(wait, std::max(Clock::Duration::zero(), t.when - rnow));
-            else if (!manual)  // a manual clock only moves when told: no point sleeping for it
-                wait = std::min(wait, std::max(Clock::Duration::zero(), t.when - now));
-        }
+        if (!realQueue_.empty()) wait = std::min(wait, std::max(Clock::Duration::zero(), realQueue_.begin()->first - rnow));
+        // A manual clock only moves when told: no point sleeping for it.
+        if (!manual && !clockQueue_.empty())
+            wait = std::min(wait, std::max(Clock::Duration::zero(), clockQueue_.begin()->first - now));
     }
     ran |= pollSources(wait);
     ran |= runPosted();
@@ -303,6 +308,8 @@ void RunLoop::clearForTests() {
         std::lock_guard lock(mutex_);
         posted.swap(posted_);
         timers.swap(timers_);
+        clockQueue_.clear();
+        realQueue_.clear();
     }
     // Destroyed outside the lock: a task's captures may touch the loop when they go.
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "sys/clock.h"
@@ -86,6 +87,8 @@ private:
     };
     bool runPosted();
     bool runDueTimers();
+    void insertTimerLocked(Id id, Timer timer);
+    void eraseTimerLocked(std::map<Id, Timer>::iterator it);
     bool pollSources(Clock::Duration wait);
     void wakeFromOtherThread();
     static Clock::TimePoint realNow();
@@ -95,6 +98,9 @@ private:
     mutable std::mutex mutex_;
     std::deque<Task> posted_;
     std::map<Id, Timer> timers_;
+    // The timers of each kind ordered by due time (ties in the order added), so a turn looks only
+    // at the front however many are pending.
+    std::set<std::pair<Clock::TimePoint, Id>> clockQueue_, realQueue_;
     std::map<Id, Source> sources_;
     Id nextId_ = 1;
     std::atomic<bool> stopped_{false};

@@ -175,6 +175,9 @@ void NavigationController::forwardAppearance(bool begin, bool appearing, bool an
         if (appearing) {
             view();
             auto v = top->view();
+            // Building that view may have pushed a screen above it (a root that opens another
+            // screen as its views are built); the push has put its own view in place.
+            if (top != topViewController()) return;
             if (v->superview() != content_) {
                 for (auto& s : std::vector<ViewPtr>(content_->subviews())) s->removeFromSuperview();
                 v->setFrame(content_->bounds());

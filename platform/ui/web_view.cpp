@@ -55,8 +55,14 @@ WebView::WebView(Rect frame) : View(frame) {
     setClipsToBounds(true);
     scroll_ = std::make_shared<ScrollView>(Rect{0, 0, frame.width, frame.height});
     scroll_->setAlwaysBounceVertical(true);
-    addSubview(scroll_);
 }
+
+void WebView::ensureParts() {
+    // A child can be attached only once this view is owned by a shared_ptr, so not in the constructor.
+    if (scroll_ && scroll_->superview().get() != this && !weak_from_this().expired()) addSubview(scroll_);
+}
+
+void WebView::didMoveToWindow() { ensureParts(); }
 
 WebView::~WebView() {
     if (transfer_) net::cancel(transfer_);
@@ -77,10 +83,12 @@ std::string WebView::stateDescription() const {
 }
 
 void WebView::loadRequest(const std::string& url) {
+    ensureParts();
     start(url, Kind::New, -1, WebViewNavigationType::Other);
 }
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+    ensureParts();
     stopLoading();
     pendingInline_ = true;
     pendingHtml_ = html;
@@ -216,6 +224,7 @@ void WebView::show(WebPage page) {
 
 void WebView::layoutPage() {
     if (!scroll_) return;
+    ensureParts();
     for (auto v : std::vector<std::shared_ptr<View>>(scroll_->subviews())) v->removeFromSuperview();
     double width = std::max(0.0, frame().width - 2 * kMargin);
     double y = kMargin;

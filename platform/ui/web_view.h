@@ -83,6 +83,7 @@ public:
     std::vector<std::shared_ptr<Label>> linkViews() const;
 
     void setFrame(Rect f) override;
+    void didMoveToWindow() override;
     std::string typeName() const override { return "WebView"; }
     std::string stateDescription() const override;
 
@@ -95,6 +96,7 @@ private:
     void failed(std::uint64_t serial, const std::string& error);
     void show(WebPage page);
     void layoutPage();
+    void ensureParts();
 
     std::weak_ptr<WebViewDelegate> delegate_;
     std::shared_ptr<ScrollView> scroll_;

@@ -11,6 +11,7 @@
 #include "code/utility/account/AccountController.h"
 #include "support/app_harness.h"
 #include "sys/settings.h"
+#include "services/analytics.h"
 #include "ui/input.h"
 
 namespace accounttest {
@@ -47,6 +48,11 @@ public:
     std::shared_ptr<LoginViewController> openLoginFromCentre() {
         h->tapTab(1);
         h->runUntilIdle();
+        // The centre pushes it by itself only when its views are first built; later, its button.
+        if (!h->topScreenAs<LoginViewController>() && centre() && !centre()->loginBtn()->isHidden()) {
+            h->tap(centre()->loginBtn());
+            h->advance(1);
+        }
         auto login = h->topScreenAs<LoginViewController>();
         EXPECT_TRUE(login) << h->screenText();
         return login;

@@ -112,14 +112,16 @@ TEST(HubPaging, AsksForTheNextPageOnlyWhileMoreRemain) {
 TEST_F(HubList, RefreshDropsTheListBeforeItsRequest) {
     std::atomic<int> seen{0};
     std::atomic<bool> listDuringRequest{true};
+    std::atomic<AppMarketViewController*> screen{nullptr};
     start([&](test::FakeServer& s) {
         s.script("Public/adlist", [&](const test::RecordedRequest&) {
             if (++seen == 1) return test::Reply::envelope(1, "", adlistData(entries(6), 6));
-            // The main thread waits in the request; it holds no list by now.
-            listDuringRequest = hub()->tableArray().has_value();
+            // The main thread waits in the request, which it made after dropping the list.
+            if (auto* hub = screen.load()) listDuringRequest = hub->tableArray().has_value();
             return test::Reply::envelope(0, "刷新失败");
         });
     });
+    screen = hub().get();
     ASSERT_TRUE(hub()->tableArray());
     pullDown();
     EXPECT_EQ(hub()->refreshHeaderView()->state(), ui::PullRefreshState::Loading);

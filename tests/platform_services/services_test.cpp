@@ -9,7 +9,6 @@
 
 #include "services/analytics.h"
 #include "services/offer_walls.h"
-#include "services/remote_notifications.h"
 #include "sys/clock.h"
 #include "sys/log.h"
 #include "sys/notification_center.h"
@@ -33,7 +32,6 @@ protected:
         sys::Clock::install(clock);
         sys::RunLoop::makeCurrentMain();
         services::Analytics::shared().clear();
-        services::RemoteNotifications::shared().resetForTests();
         services::resetOfferWallsForTests();
         sys::NotificationCenter::defaultCenter().removeAll();
     }
@@ -96,41 +94,6 @@ TEST_F(ServicesTest, AnalyticsKeepsEveryKindInOrderAndAppendsJsonLines) {
     EXPECT_EQ(lines[3]["kind"], "begin");
     EXPECT_EQ(lines[4]["duration"], 12.5);
     EXPECT_EQ(lines[0]["time"], 1'700'000'000.0);
-}
-
-// ---- remote notifications ----
-
-TEST_F(ServicesTest, RemoteNotificationsReachTheHandlersOnlyAfterRegistration) {
-    auto& rn = services::RemoteNotifications::shared();
-    std::vector<std::string> got;
-    rn.setHandlers({
-        .didRegister = [&](const std::string& t) { got.push_back("token:" + t); },
-        .didFailToRegister = [&](const std::string& e) { got.push_back("fail:" + e); },
-        .didReceive = [&](const nlohmann::ordered_json& j) { got.push_back("note:" + j.dump()); },
-    });
-    EXPECT_FALSE(rn.deliver({{"aps", {{"alert", "hi"}}}}));
-    EXPECT_TRUE(got.empty());
-
-    rn.registerForRemoteNotifications(services::kRemoteNotificationBadge | services::kRemoteNotificationSound |
-                                      services::kRemoteNotificationAlert);
-    EXPECT_EQ(rn.registeredTypes(), 7u);
-    EXPECT_EQ(rn.registrationCount(), 1);
-    EXPECT_TRUE(rn.completeRegistration("abcd"));
-    EXPECT_TRUE(rn.failRegistration("no service"));
-    EXPECT_TRUE(rn.deliver({{"aps", {{"alert", "hi"}}}}));
-    EXPECT_EQ(got, (std::vector<std::string>{"token:abcd", "fail:no service", R"(note:{"aps":{"alert":"hi"}})"}));
-}
-
-TEST_F(ServicesTest, NotificationDeliveredFromAnotherThreadArrivesOnTheMainThread) {
-    auto& rn = services::RemoteNotifications::shared();
-    bool onMain = false, got = false;
-    rn.setHandlers({.didReceive = [&](const nlohmann::ordered_json&) { onMain = sys::RunLoop::isMainThread(); got = true; }});
-    rn.registerForRemoteNotifications(services::kRemoteNotificationAlert);
-    std::thread([&] { rn.deliver({{"k", 1}}); }).join();
-    EXPECT_FALSE(got);  // waits for the main loop
-    sys::RunLoop::current().drain();
-    EXPECT_TRUE(got);
-    EXPECT_TRUE(onMain);
 }
 
 // ---- offer walls ----

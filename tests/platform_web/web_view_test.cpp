@@ -17,7 +17,9 @@
 #include "net/cookie_store.h"
 #include "sys/runloop.h"
 #include "sys/settings.h"
+#include "ui/application.h"
 #include "ui/gesture.h"
+#include "ui/input.h"
 #include "ui/window.h"
 
 namespace {
@@ -104,12 +106,18 @@ protected:
         sys::Settings::shared().set("data_dir", dir_.string());
         sys::Settings::shared().set("log_level", "off");
         net::CookieStore::shared().clear();
+        ui::Application::shared().reset();
+        window = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 480});
+        window->makeKeyAndVisible();
         web = std::make_shared<WebView>(ui::Rect{0, 0, 320, 380});
+        window->addSubview(web);
         rec = std::make_shared<Recorder>();
         web->setDelegate(rec);
     }
     void TearDown() override {
         web.reset();
+        window.reset();
+        ui::Application::shared().reset();
         sys::Settings::shared().reset();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
@@ -124,13 +132,10 @@ protected:
             if (l->text() == text) return l;
         return nullptr;
     }
-    // A tap on a view as the input path delivers it: its tap recognizer fires.
+    // A tap through the one input path, at the view's centre in the window.
     void tap(const std::shared_ptr<ui::View>& v) {
         ASSERT_TRUE(v);
-        ASSERT_FALSE(v->gestureRecognizers().empty());
-        auto& g = v->gestureRecognizers().front();
-        ASSERT_TRUE(g->shouldReceiveTouch(*v));
-        g->fire({1, 1});
+        ASSERT_TRUE(ui::Input::tap(v));
     }
     std::vector<std::string> texts() {
         std::vector<std::string> out;
@@ -139,6 +144,7 @@ protected:
     }
 
     Site site;
+    std::shared_ptr<ui::Window> window;
     std::filesystem::path dir_;
     std::shared_ptr<WebView> web;
     std::shared_ptr<Recorder> rec;

@@ -102,7 +102,9 @@ protected:
             }
             // Only requests that got as far as waiting show the overlay (the load never does).
             EXPECT_EQ(sawOverlay, h != Helper::Load);
-            if (sawOverlay) EXPECT_EQ(overlayText, "  请稍候...  ");
+            if (sawOverlay) {
+                EXPECT_EQ(overlayText, "  请稍候...  ");
+            }
             EXPECT_TRUE(sawIndicator);
         }
 

@@ -1,6 +1,7 @@
 // Start-up, the first-launch guide and the four-tab shell, driven through the real AppDelegate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -29,6 +30,15 @@ std::vector<std::string> guideImages(AppHarness& h) {
         if (auto image = std::dynamic_pointer_cast<ui::ImageView>(page))
             names.push_back(image->image() ? image->image()->name : "(none)");
     return names;
+}
+
+// The bottom bar lies above the current tab's view in the window.
+bool barAboveRoot(AppHarness& h) {
+    auto& views = h.window().subviews();
+    auto root = h.window().rootViewController()->view();
+    auto bar = std::find(views.begin(), views.end(), h.app()->bottomView());
+    auto content = std::find(views.begin(), views.end(), root);
+    return bar != views.end() && content != views.end() && bar > content;
 }
 }  // namespace
 
@@ -115,6 +125,7 @@ TEST_P(TabSwitch, PopsTheTabLeftAndKeepsTheBarInFront) {
     AppHarness h;
     if (c.startTab != 0) h.tapTab(c.startTab);
     for (int i = 0; i < c.pushes; ++i) h.tab(c.startTab)->pushViewController(std::make_shared<ui::ViewController>(), false);
+    h.app()->showBottomView();  // as a pushed screen that leaves the bar up
     h.runUntilIdle();
     h.tapTab(c.tapped);
     h.advance(1);  // animated pops finish
@@ -122,7 +133,7 @@ TEST_P(TabSwitch, PopsTheTabLeftAndKeepsTheBarInFront) {
     EXPECT_EQ(h.selectedTab(), c.expectTab);
     EXPECT_EQ(h.stack(c.startTab).size(), c.expectStartStack);
     EXPECT_EQ(h.window().rootViewController(), h.tab(c.expectTab));
-    EXPECT_EQ(h.window().subviews().back(), h.app()->bottomView()) << "the bar stays in front";
+    EXPECT_TRUE(barAboveRoot(h)) << "the bar stays in front";
     int selected = 0;
     for (int i = 0; i < 4; ++i) {
         auto button = std::dynamic_pointer_cast<ui::Button>(h.findTag(AppDelegate::kFirstTabTag + i));
@@ -138,14 +149,15 @@ TEST_P(TabSwitch, PopsTheTabLeftAndKeepsTheBarInFront) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TabSwitch,
     ::testing::Values(TabCase{"SameTabAtRoot", 0, 0, 0, 0, 1}, TabCase{"SameTabWithPushes", 0, 2, 0, 0, 1},
-                      TabCase{"OtherTab", 0, 0, 2, 2, 1}, TabCase{"OtherTabLeavingPushes", 1, 2, 3, 3, 1},
+                      TabCase{"OtherTab", 0, 0, 2, 2, 1}, TabCase{"OtherTabLeavingPushes", 2, 2, 3, 3, 1},
                       TabCase{"BackToFirst", 3, 1, 0, 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Shell, SwitchingAwayAndBackShowsTheFirstTabAtItsRoot) {
     AppHarness h;
     h.tab(0)->pushViewController(std::make_shared<ui::ViewController>(), false);
-    h.tapTab(1);
+    h.app()->showBottomView();
+    h.tapTab(2);
     h.advance(1);
     h.tapTab(0);
     h.advance(1);

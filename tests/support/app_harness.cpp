@@ -9,6 +9,7 @@
 #include "code/utility/account/AccountController.h"
 #include "frontend/screen_reader.h"
 #include "net/cookie_store.h"
+#include "render/painter.h"
 #include "services/analytics.h"
 #include "services/offer_walls.h"
 #include "sys/bundle.h"
@@ -47,6 +48,9 @@ AlertInfo infoOf(const ui::AlertView& alert) {
 AppHarness::AppHarness(HarnessOptions options) : options_(std::move(options)) {
     dataDir_ = makeTempDir();
     server_ = std::make_unique<FakeServer>();
+    // A quiet server unless a test scripts otherwise: no update, an empty channel list.
+    server_->setDefault(Reply::envelope(1));
+    server_->script("Public/enterapp", Reply::envelope(0));
     clock_ = std::make_shared<sys::ManualClock>();
     configure();
     if (!options_.launchedBefore) {
@@ -86,10 +90,9 @@ void AppHarness::configure() {
     sys::Keychain::shared().reload();
     sys::Bundle::main().reload();
     ui::Image::setResourceDirectory(TOBRIN_RESOURCES_DIR);
-    ui::Screen::main().reset();
-    ui::Screen::main().setTall(options_.tallScreen);
-    ui::Application::shared().reset();
+    ui::Application::shared().reset();  // also puts the screen back to its default
     ui::Application::shared().setStatusBarHidden(true);
+    ui::Screen::main().setTall(options_.tallScreen);
     net::CookieStore::shared().clear();
     services::Analytics::shared().clear();
     services::resetOfferWallsForTests();
@@ -170,6 +173,13 @@ std::vector<std::shared_ptr<ui::View>> AppHarness::findAll(const std::string& te
 std::shared_ptr<ui::View> AppHarness::findTag(int tag) const { return window().viewWithTag(tag); }
 
 std::string AppHarness::screenText() const { return frontend::describeScreen(window()); }
+
+render::Bitmap AppHarness::paint(double scale) const {
+    render::Painter painter(scale > 0 ? scale : ui::Screen::main().scale());
+    return painter.paint(window());
+}
+
+bool AppHarness::screenshot(const std::string& path, double scale) const { return paint(scale).writePng(path); }
 
 void AppHarness::tap(const std::string& text) {
     auto view = find(text);

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppDelegate.h"
+#include "render/bitmap.h"
 #include "support/fake_server.h"
 #include "sys/clock.h"
 #include "ui/alert_view.h"
@@ -78,6 +79,10 @@ public:
     std::shared_ptr<ui::View> findTag(int tag) const;
     // The screen as text (what the console prints).
     std::string screenText() const;
+    // The screen as it is painted, at `scale` pixels a point (0: the screen's own scale).
+    render::Bitmap paint(double scale = 0) const;
+    // paint() written as a PNG; false when it cannot be written.
+    bool screenshot(const std::string& path, double scale = 0) const;
 
     // Input through the one input path. tap(text) fails the test when nothing shows the text.
     void tap(const std::string& text);

@@ -75,6 +75,8 @@ public:
         // How long an idle connection is kept open for the next request. Stopping the server waits
         // for idle connections, so tests keep it at 0; a benchmark wants connections reused.
         int keepAliveSeconds = 0;
+        // Requests served on one connection before the server closes it.
+        int keepAliveMaxCount = 100000;
     };
 
     // Starts listening on 127.0.0.1 at a free port; throws std::runtime_error when it cannot.

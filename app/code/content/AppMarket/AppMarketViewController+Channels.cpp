@@ -99,8 +99,10 @@ bool AppMarketViewController::youmiInit(const Credential& addate) {
     client.setUseInAppStore(false);
     client.start(appId, appSecret);
     client.enableWall();
+    // The client keeps the window for as long as it lives (the whole process): a weak reference,
+    // so it does not keep the screens alive past the application.
     auto app = AppDelegate::shared();
-    client.setFullScreenWindow(app ? app->window() : std::shared_ptr<ui::Window>());
+    client.setFullScreenWindow(std::weak_ptr<ui::Window>(app ? app->window() : nullptr));
     return true;
 }
 

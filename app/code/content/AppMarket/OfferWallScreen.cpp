@@ -8,29 +8,43 @@
 #include "ui/window.h"
 
 namespace {
-// The screen each network shows now.
-std::map<std::string, std::weak_ptr<OfferWallScreen>>& shownScreens() {
-    static std::map<std::string, std::weak_ptr<OfferWallScreen>> screens;
+struct Shown {
+    std::shared_ptr<OfferWallScreen> overlay;  // a full-screen wall laid over the window
+    std::weak_ptr<OfferWallScreen> presented;  // a wall presented over the application's screens
+};
+// The wall each network shows now.
+std::map<std::string, Shown>& shownScreens() {
+    static std::map<std::string, Shown> screens;
     return screens;
 }
 
 void present(const services::WallPresentation& p) {
     auto window = ui::Application::shared().keyWindow();
     if (!window) return;
+    auto screen = std::make_shared<OfferWallScreen>(p);
+    if (p.fullScreen) {
+        // A wall in a window of its own: the screens beneath are not told they disappear.
+        auto v = screen->view();
+        v->setFrame(window->bounds());
+        window->addSubview(v);
+        shownScreens()[p.network] = {screen, {}};
+        return;
+    }
     std::shared_ptr<ui::ViewController> host = window->rootViewController();
     if (!host) return;
     while (auto presented = host->presentedViewController()) host = presented;
-    auto screen = std::make_shared<OfferWallScreen>(p);
-    shownScreens()[p.network] = screen;
+    shownScreens()[p.network] = {nullptr, screen};
     host->presentViewController(screen, false);
 }
 
 void dismiss(const std::string& network) {
     auto it = shownScreens().find(network);
     if (it == shownScreens().end()) return;
-    auto screen = it->second.lock();
+    Shown shown = it->second;
     shownScreens().erase(it);
-    if (screen && screen->presentingViewController()) screen->dismissViewController(false);
+    if (shown.overlay) shown.overlay->view()->removeFromSuperview();
+    if (auto screen = shown.presented.lock(); screen && screen->presentingViewController())
+        screen->dismissViewController(false);
 }
 }  // namespace
 

@@ -1,0 +1,74 @@
+#pragma once
+// The phone screen in a desktop window (SDL2). It paints the key window when the display changes
+// (frames at a modest rate while something moves), turns mouse presses, drags and releases into
+// taps and drags and keyboard input into typing, all through ui::Input, and turns the main run
+// loop between events. Main thread only.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "frontend/front_end.h"
+#include "render/bitmap.h"
+
+union SDL_Event;
+namespace ui {
+class ScrollView;
+}
+
+namespace frontend {
+
+class DesktopWindow {
+public:
+    // Opens the window at the screen's size in points times the screen's scale (scale 1 when the
+    // display is too small for that). nullptr when there is no display; `error` says why.
+    static std::unique_ptr<DesktopWindow> open(std::string* error = nullptr);
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    // Handles the waiting input, repaints when needed, then turns the main loop for up to `wait`.
+    // False once the window has been closed.
+    bool step(std::chrono::milliseconds wait = std::chrono::milliseconds(15));
+    // Steps until the window is closed.
+    void run();
+    bool isClosed() const { return closed_; }
+
+    // Pixels per point in the window, and the native window's id (an X11 Window under X11, else 0).
+    double pixelsPerPoint() const { return scale_; }
+    std::uint64_t nativeWindow() const;
+    // Frames painted so far (a test sees whether a change was painted).
+    unsigned long paintedFrames() const { return frames_; }
+    // The last frame painted, as it was handed to the window.
+    const render::Bitmap& lastFrame() const { return frame_; }
+
+private:
+    DesktopWindow() = default;
+    struct Impl;
+    void handle(const SDL_Event& event);
+    bool needsPaint(double now) const;
+    void paint(double now);
+    void present();
+    void press(double x, double y);
+    void move(double x, double y);
+    void release(double x, double y);
+    void wheel(double dy);
+
+    std::unique_ptr<Impl> impl_;
+    double scale_ = 2;
+    bool closed_ = false;
+    bool exposed_ = true;
+    unsigned long frames_ = 0;
+    unsigned long long paintedGeneration_ = 0;
+    double lastPaint_ = -1;
+    long long paintedMinute_ = -1;
+    render::Bitmap frame_;
+
+    // The press under way (window points).
+    bool pressed_ = false;
+    bool dragging_ = false;
+    double startX_ = 0, startY_ = 0, mouseX_ = 0, mouseY_ = 0;
+    std::shared_ptr<ui::ScrollView> scroller_;  // the scroll view being dragged, if any
+};
+
+}  // namespace frontend

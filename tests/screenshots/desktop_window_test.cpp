@@ -1,0 +1,317 @@
+// The desktop window on a virtual X server (Xvfb): it opens, a click the X server delivers switches
+// the tab, a drag pages the guide, and the window shows exactly what the headless painter paints.
+// Skipped when Xvfb cannot start here.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "frontend/desktop_window.h"
+#include "render/bitmap.h"
+#include "render/presentation.h"
+#include "scenes.h"
+#include "ui/activity_indicator.h"
+#include "ui/scroll_view.h"
+
+#ifdef TOBRIN_HAVE_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A virtual X server of our own, on a display number it picks itself (-displayfd), killed at the end.
+class Xvfb {
+public:
+    Xvfb() {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            error_ = "no pipe";
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x1024x24", "-nolisten", "tcp",
+                              "-noreset", nullptr};
+        int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) {
+            pid_ = 0;
+            close(fds[0]);
+            error_ = std::string("Xvfb cannot be run: ") + std::strerror(rc);
+            return;
+        }
+        // It writes the display number when it is ready for clients.
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 10000) > 0) {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty()) {
+            error_ = "Xvfb did not start";
+            return;
+        }
+        display_ = ":" + number;
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return !display_.empty(); }
+    const std::string& display() const { return display_; }
+    const std::string& error() const { return error_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string display_, error_;
+};
+
+// Uses the X server for SDL (never a Wayland compositor the test runs under).
+void useDisplay(const std::string& display) {
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+}
+
+// Steps the window until `done` or a few seconds of real time pass.
+bool stepUntil(frontend::DesktopWindow& w, const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+        w.step(std::chrono::milliseconds(2));
+        if (done()) return true;
+    }
+    return false;
+}
+
+TEST(DesktopWindow, WithoutADisplayItDoesNotOpen) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    std::string error;
+    EXPECT_FALSE(frontend::DesktopWindow::open(&error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(MovingContent, IsWhatChangesWithTimeAlone) {
+    const double now = 100;
+    auto root = std::make_shared<ui::View>(ui::Rect{0, 0, 100, 100});
+    auto child = std::make_shared<ui::View>(ui::Rect{0, 0, 10, 10});
+    root->addSubview(child);
+    EXPECT_FALSE(render::hasMovingContent(*root, now)) << "still views";
+
+    auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::White);
+    child->addSubview(spinner);
+    spinner->startAnimating();
+    EXPECT_TRUE(render::hasMovingContent(*root, now)) << "a spinning indicator";
+    child->setHidden(true);
+    EXPECT_FALSE(render::hasMovingContent(*root, now)) << "a hidden one does not show";
+    child->setHidden(false);
+    spinner->stopAnimating();
+
+    ui::LayerAnimation turn;
+    turn.keyPath = "transform.rotation";
+    turn.from = {0};
+    turn.to = {3.14};
+    turn.duration = 1;
+    child->addAnimation(turn, "turn");
+    double started = child->animationForKey("turn")->startedAt;
+    EXPECT_TRUE(render::hasMovingContent(*root, started + 0.5)) << "on its way";
+    EXPECT_FALSE(render::hasMovingContent(*root, started + 2)) << "over";
+    turn.repeatCount = 1e30;
+    child->addAnimation(turn, "spin");
+    EXPECT_TRUE(render::hasMovingContent(*root, started + 1000)) << "endless";
+}
+
+#ifdef TOBRIN_HAVE_X11
+
+// Reads what the X server shows in the window.
+render::Bitmap grab(Display* d, Window win, double scale) {
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(d, win, &attrs)) return {};
+    XImage* image = XGetImage(d, win, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
+    if (!image) return {};
+    render::Bitmap out(attrs.width, attrs.height, scale);
+    cairo_surface_flush(out.surface());
+    unsigned char* data = cairo_image_surface_get_data(out.surface());
+    int stride = cairo_image_surface_get_stride(out.surface());
+    for (int y = 0; y < attrs.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+        for (int x = 0; x < attrs.width; ++x) {
+            unsigned long p = XGetPixel(image, x, y);
+            auto channel = [&](unsigned long mask) {
+                int shift = __builtin_ctzl(mask);
+                return std::uint32_t((p & mask) >> shift) & 0xff;
+            };
+            row[x] = 0xff000000u | channel(image->red_mask) << 16 | channel(image->green_mask) << 8 |
+                     channel(image->blue_mask);
+        }
+    }
+    cairo_surface_mark_dirty(out.surface());
+    XDestroyImage(image);
+    return out;
+}
+
+// Mouse input as the X server delivers it: the pointer moves (real motion events), the button
+// goes down and up (sent to the window).
+class Mouse {
+public:
+    Mouse(Display* d, Window w) : d_(d), w_(w) {}
+    void moveTo(int x, int y) {
+        XWarpPointer(d_, None, w_, 0, 0, 0, 0, x, y);
+        XFlush(d_);
+        x_ = x;
+        y_ = y;
+    }
+    void button(bool down) {
+        XEvent e{};
+        e.xbutton.type = down ? ButtonPress : ButtonRelease;
+        e.xbutton.display = d_;
+        e.xbutton.window = w_;
+        e.xbutton.root = DefaultRootWindow(d_);
+        e.xbutton.time = CurrentTime;
+        e.xbutton.x = x_;
+        e.xbutton.y = y_;
+        e.xbutton.state = down ? 0 : Button1Mask;
+        e.xbutton.button = Button1;
+        e.xbutton.same_screen = True;
+        XSendEvent(d_, w_, True, down ? ButtonPressMask : ButtonReleaseMask, &e);
+        XFlush(d_);
+    }
+
+private:
+    Display* d_;
+    Window w_;
+    int x_ = 0, y_ = 0;
+};
+
+class OnXvfb : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!xvfb_.running()) GTEST_SKIP() << "no virtual X server: " << xvfb_.error();
+        useDisplay(xvfb_.display());
+        display_ = XOpenDisplay(xvfb_.display().c_str());
+        ASSERT_TRUE(display_);
+    }
+    void TearDown() override {
+        window_.reset();
+        if (display_) XCloseDisplay(display_);
+    }
+    // Opens the window over what the harness has launched, once it is shown and painted.
+    void open() {
+        std::string error;
+        window_ = frontend::DesktopWindow::open(&error);
+        ASSERT_TRUE(window_) << error;
+        x11_ = Window(window_->nativeWindow());
+        ASSERT_NE(x11_, 0u);
+        ASSERT_TRUE(stepUntil(*window_, [&] {
+            XWindowAttributes a;
+            return window_->paintedFrames() > 0 && XGetWindowAttributes(display_, x11_, &a) &&
+                   a.map_state == IsViewable;
+        })) << "the window never showed";
+    }
+    // Lets the application finish what the input started, then repaints.
+    void settle(test::AppHarness& h) {
+        h.runUntilIdle();
+        h.advance(2);
+        window_->step(std::chrono::milliseconds(0));
+        XSync(display_, False);
+    }
+    void expectShowsHeadlessPicture(test::AppHarness& h) {
+        render::Bitmap shown = grab(display_, x11_, window_->pixelsPerPoint());
+        render::Bitmap headless = h.paint(window_->pixelsPerPoint());
+        auto diff = render::compare(shown, headless, 2);
+        EXPECT_TRUE(diff.within(0)) << "the window shows something else than the headless picture: "
+                                    << diff.differingPixels << " pixels, channel change up to " << diff.maxChannelDelta;
+        if (!diff.within(0) && diff.sameSize) {
+            std::string base = std::string(TOBRIN_BINARY_DIR) + "/screenshots/window";
+            std::filesystem::create_directories(std::string(TOBRIN_BINARY_DIR) + "/screenshots");
+            shown.writePng(base + ".png");
+            render::writeDifference(shown, headless, 2, base + "-diff.png");
+        }
+    }
+    // The centre of a view, in the window's pixels.
+    std::pair<int, int> pixelCentre(const std::shared_ptr<ui::View>& v) const {
+        ui::Rect f = v->frameInWindow();
+        double s = window_->pixelsPerPoint();
+        return {int((f.x + f.width / 2) * s), int((f.y + f.height / 2) * s)};
+    }
+
+    Xvfb xvfb_;
+    Display* display_ = nullptr;
+    std::unique_ptr<frontend::DesktopWindow> window_;
+    Window x11_ = 0;
+};
+
+TEST_F(OnXvfb, AClickOnATabSwitchesItAndTheWindowShowsTheHeadlessPicture) {
+    auto h = shots::launch(false);
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(window_->pixelsPerPoint(), 2);
+    XWindowAttributes attrs;
+    XGetWindowAttributes(display_, x11_, &attrs);
+    EXPECT_EQ(attrs.width, 640);
+    EXPECT_EQ(attrs.height, 960);
+    expectShowsHeadlessPicture(*h);
+
+    auto tab = h->app()->bottomView()->viewWithTag(AppDelegate::kFirstTabTag + 2);
+    ASSERT_TRUE(tab);
+    Mouse mouse(display_, x11_);
+    auto [x, y] = pixelCentre(tab);
+    mouse.moveTo(x, y);
+    window_->step(std::chrono::milliseconds(5));
+    mouse.button(true);
+    mouse.button(false);
+    EXPECT_TRUE(stepUntil(*window_, [&] { return h->selectedTab() == 2; })) << "the click did not switch the tab";
+    settle(*h);
+    expectShowsHeadlessPicture(*h);
+}
+
+TEST_F(OnXvfb, ADragPagesTheGuide) {
+    auto h = shots::launch(true);
+    auto guide = h->app()->guideView();
+    ASSERT_TRUE(guide);
+    ASSERT_NO_FATAL_FAILURE(open());
+    Mouse mouse(display_, x11_);
+    mouse.moveTo(500, 480);
+    window_->step(std::chrono::milliseconds(5));
+    mouse.button(true);
+    window_->step(std::chrono::milliseconds(5));
+    for (int x = 450; x >= 100; x -= 50) {
+        mouse.moveTo(x, 480);
+        window_->step(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(stepUntil(*window_, [&] { return guide->isDragging(); })) << "the press-and-move is no drag";
+    mouse.button(false);
+    EXPECT_TRUE(stepUntil(*window_, [&] { return !guide->isDragging(); }));
+    settle(*h);
+    EXPECT_EQ(guide->contentOffset().x, 320) << "the guide went to its second page";
+    expectShowsHeadlessPicture(*h);
+}
+
+#endif
+
+}  // namespace

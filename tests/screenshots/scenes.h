@@ -1,0 +1,47 @@
+#pragma once
+// What the screenshot tests show: the application in a known state, with a server that always
+// answers the same and a clock that always reads the same.
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "support/app_harness.h"
+
+namespace shots {
+
+// The status bar's clock reads the manual clock in UTC, the same on every machine.
+inline void fixTimeZone() {
+    setenv("TZ", "UTC", 1);
+    tzset();
+}
+
+// The channel list the reference server sends: five channels and the entry a first page carries
+// for the client to drop.
+inline nlohmann::ordered_json channelList() {
+    const char* names[] = {"O2Omobi", "YouMi", "DianRu", "Adwo", "Waps", ""};
+    const char* sources[] = {"autosign", "offerwall", "offerwall", "offerwall", "offerwall", "none"};
+    auto list = nlohmann::ordered_json::array();
+    for (int i = 0; i < 6; ++i)
+        list.push_back({{"id", std::to_string(i < 5 ? i + 1 : 0)}, {"adname", names[i]}, {"addate", ""},
+                        {"adsource", sources[i]}});
+    return {{"adlist", list}, {"adtotal", 5}};
+}
+
+// Launches the application with the home tab's list scripted; `script` adds more replies first.
+inline std::unique_ptr<test::AppHarness> launch(bool firstLaunch,
+                                                const std::function<void(test::FakeServer&)>& script = {}) {
+    fixTimeZone();
+    test::HarnessOptions options;
+    options.launchedBefore = !firstLaunch;
+    options.launch = false;
+    auto h = std::make_unique<test::AppHarness>(options);
+    h->server().script("Public/adlist", test::Reply::envelope(1, "", channelList()));
+    if (script) script(h->server());
+    h->launch();
+    // Animations under way reach their end.
+    h->advance(2);
+    return h;
+}
+
+}  // namespace shots

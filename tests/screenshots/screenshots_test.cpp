@@ -1,0 +1,136 @@
+// The application's screens painted headless and compared with the reference pictures kept here.
+// A change in layout fails; a deliberate change is taken by running with TOBRIN_UPDATE_SCREENSHOTS=1
+// (the references are rewritten) and checking the new pictures in. A failing run leaves the actual
+// picture and a difference picture (changed pixels in red) in <build>/screenshots/.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "code/utility/net/NetUtility.h"
+#include "render/bitmap.h"
+#include "scenes.h"
+#include "ui/alert_view.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Pixels a point in the reference pictures: the device's own scale.
+constexpr double kScale = 2;
+// Anti-aliasing may move a channel a little between library versions; layout changes move more
+// pixels than this allows.
+constexpr int kChannelTolerance = 16;
+constexpr double kAllowedFraction = 0.001;
+
+fs::path referencePath(const std::string& name) {
+    return fs::path(TOBRIN_SOURCE_DIR) / "tests" / "screenshots" / "reference" / (name + ".png");
+}
+
+bool updating() {
+    const char* v = std::getenv("TOBRIN_UPDATE_SCREENSHOTS");
+    return v && std::string(v) == "1";
+}
+
+// Compares with the reference (or rewrites it when updating).
+void expectMatchesReference(const render::Bitmap& actual, const std::string& name) {
+    ASSERT_FALSE(actual.isNull());
+    const fs::path ref = referencePath(name);
+    if (updating()) {
+        ASSERT_TRUE(actual.writePng(ref.string())) << "cannot write " << ref;
+        std::cout << "updated " << ref << "\n";
+        return;
+    }
+    render::Bitmap expected = render::Bitmap::readPng(ref.string(), kScale);
+    const fs::path outDir = fs::path(TOBRIN_BINARY_DIR) / "screenshots";
+    fs::create_directories(outDir);
+    const fs::path actualPath = outDir / (name + ".png"), diffPath = outDir / (name + "-diff.png");
+    if (expected.isNull()) {
+        actual.writePng(actualPath.string());
+        FAIL() << "no reference picture " << ref << " (the actual one is " << actualPath
+               << "); run with TOBRIN_UPDATE_SCREENSHOTS=1 to take it";
+    }
+    auto diff = render::compare(actual, expected, kChannelTolerance);
+    long allowed = long(kAllowedFraction * actual.width() * actual.height());
+    if (diff.within(allowed)) return;
+    actual.writePng(actualPath.string());
+    if (diff.sameSize) render::writeDifference(actual, expected, kChannelTolerance, diffPath.string());
+    ADD_FAILURE() << name << " differs from " << ref << ": "
+                  << (diff.sameSize ? std::to_string(diff.differingPixels) + " pixels (allowed " +
+                                          std::to_string(allowed) + "), largest channel change " +
+                                          std::to_string(diff.maxChannelDelta)
+                                    : std::string("another size ") + std::to_string(actual.width()) + "x" +
+                                          std::to_string(actual.height()) + " against " +
+                                          std::to_string(expected.width()) + "x" + std::to_string(expected.height()))
+                  << "\n  actual: " << actualPath << "\n  difference: " << diffPath
+                  << "\n  (a deliberate change: run with TOBRIN_UPDATE_SCREENSHOTS=1)";
+}
+
+// What happens after the picture is taken (nothing for most scenes).
+using Cleanup = std::function<void()>;
+
+struct Scene {
+    std::string name;
+    bool firstLaunch;
+    std::function<void(test::FakeServer&)> script;
+    // Brings the screen to the state shown and checks that it got there.
+    std::function<Cleanup(test::AppHarness&)> act;
+};
+
+const Scene kScenes[] = {
+    {"guide", true, {},
+     [](test::AppHarness& h) -> Cleanup {
+         EXPECT_TRUE(h.app()->guideView()) << "the first launch shows the guide";
+         return {};
+     }},
+    {"home", false, {},
+     [](test::AppHarness& h) -> Cleanup {
+         EXPECT_EQ(h.selectedTab(), 0);
+         EXPECT_TRUE(h.shows("zaz－渠道4")) << h.screenText();
+         EXPECT_FALSE(h.shows("zaz－渠道5")) << "the first page drops its last entry";
+         return {};
+     }},
+    {"update_alert", false,
+     [](test::FakeServer& s) {
+         s.script("Public/enterapp", test::Reply::envelope(1, "发现新版本 1.1，请立即更新",
+                                                           {{"version", "1.1"},
+                                                            {"url", "http://127.0.0.1/tobrin.ipa"},
+                                                            {"con", "发现新版本 1.1，请立即更新"}}));
+     },
+     [](test::AppHarness& h) -> Cleanup {
+         auto alert = h.topAlert();
+         EXPECT_TRUE(alert && alert->title == "更新通知") << "the update check shows its alert";
+         return {};
+     }},
+    {"progress", false, {},
+     [](test::AppHarness& h) -> Cleanup {
+         // The overlay a request with a view lays over the screen while it waits.
+         auto hud = std::make_shared<HudDictPtr>(
+             NetUtility::addHudDictInView_andStr(h.topScreen()->view(), NetUtility::kHudText));
+         NetUtility::displayHudDict(*hud);
+         h.advance(1);
+         auto shown = h.findType<ui::ProgressHUD>();
+         EXPECT_EQ(shown.size(), 1u);
+         if (!shown.empty()) EXPECT_EQ(shown[0]->labelText(), NetUtility::kHudText);
+         return [hud, &h] {
+             NetUtility::releaseHudDict(std::move(*hud));
+             h.runUntilIdle();
+         };
+     }},
+};
+
+class Screens : public testing::TestWithParam<Scene> {};
+
+TEST_P(Screens, MatchReference) {
+    const Scene& scene = GetParam();
+    auto h = shots::launch(scene.firstLaunch, scene.script);
+    Cleanup cleanup = scene.act(*h);
+    expectMatchesReference(h->paint(kScale), scene.name);
+    if (cleanup) cleanup();
+}
+
+INSTANTIATE_TEST_SUITE_P(App, Screens, testing::ValuesIn(kScenes),
+                         [](const testing::TestParamInfo<Scene>& info) { return info.param.name; });
+
+}  // namespace
