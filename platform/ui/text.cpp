@@ -1,6 +1,7 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <map>
 #include <mutex>
 
 #include "ui/text.h"
@@ -55,9 +56,35 @@ void configureLayout(PangoLayout* layout, const std::string& text, const Font& f
                                                                            : PANGO_ALIGN_LEFT);
 }
 
+namespace {
+// Screens measure the same few texts over and over (labels re-laid out, the progress overlay on
+// every request); layout with Pango is by far the dearest part, so answers are remembered.
+struct MeasureKey {
+    std::string text;
+    double size, maxWidth;
+    bool bold;
+    int maxLines;
+    LineBreakMode mode;
+    auto operator<=>(const MeasureKey&) const = default;
+};
+std::map<MeasureKey, Size> gMeasured;
+constexpr size_t kMeasuredLimit = 4096;
+Size measureUncached(const std::string& text, const Font& font, double maxWidth, int maxLines, LineBreakMode mode);
+}  // namespace
+
 Size measureText(const std::string& text, const Font& font, double maxWidth, int maxLines, LineBreakMode mode) {
     if (text.empty()) return {0, 0};
     std::lock_guard lock(gMutex);
+    MeasureKey key{text, font.size, maxWidth, font.bold, maxLines, mode};
+    if (auto it = gMeasured.find(key); it != gMeasured.end()) return it->second;
+    Size size = measureUncached(text, font, maxWidth, maxLines, mode);
+    if (gMeasured.size() >= kMeasuredLimit) gMeasured.clear();
+    gMeasured.emplace(std::move(key), size);
+    return size;
+}
+
+namespace {
+Size measureUncached(const std::string& text, const Font& font, double maxWidth, int maxLines, LineBreakMode mode) {
     PangoLayout* layout = pango_layout_new(sharedContext());
     configureLayout(layout, text, font, maxWidth, maxLines, mode);
     int n = pango_layout_get_line_count(layout);
@@ -82,6 +109,7 @@ Size measureText(const std::string& text, const Font& font, double maxWidth, int
     if (maxWidth > 0) w = std::min(w, std::ceil(maxWidth));
     return {w, h};
 }
+}  // namespace
 
 double lineHeight(const Font& font) { return measureText("X", font).height; }
 
