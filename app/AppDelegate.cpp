@@ -20,8 +20,6 @@
 #include "ui/image_view.h"
 #include "ui/screen.h"
 
-unsigned char isTimer = 1;
-
 std::function<void()> AppDelegate::exitProcess = [] { std::exit(0); };
 
 namespace {

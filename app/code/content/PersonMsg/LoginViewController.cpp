@@ -2,7 +2,7 @@
 
 #include "AppDelegate.h"
 #include "code/content/PersonMsg/RegisterViewController.h"
-#include "code/content/PersonMsg/ReplyInfo.h"
+#include "code/utility/net/Reply.h"
 #include "code/content/PersonMsg/SmsWindow.h"
 #include "code/utility/account/AccountController.h"
 #include "code/utility/app/Alert.h"
@@ -224,7 +224,7 @@ void LoginViewController::loginClicked(ui::Button&) {
     // No reply, or not an object: the request layer has said what there was to say.
     if (!reply.is_object()) return;
     if (reply::status(reply) != 1) {
-        showReplyInfo(reply);
+        reply::showInfo(reply);
         return;
     }
     auto& defaults = sys::UserDefaults::standard();
@@ -296,7 +296,7 @@ void LoginViewController::alertView_clickedButtonAtIndex(ui::AlertView& alert, i
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "Public/getpass",
                                                                  "mobile=" + net::formEscape(phone), overlayView(*this));
     services::Analytics::shared().event("findPass", AccountController::currentUserIdText());
-    if (reply.is_object()) showReplyInfo(reply);
+    if (reply.is_object()) reply::showInfo(reply);
 }
 
 void LoginViewController::timerFired() { sms::reopenWindow(); }

@@ -4,7 +4,7 @@
 
 #include "AppDelegate.h"
 #include "code/content/PersonMsg/PersonSettingViewController.h"
-#include "code/content/PersonMsg/ReplyInfo.h"
+#include "code/utility/net/Reply.h"
 #include "code/content/PersonMsg/promotionCernter/ApplyDetailViewController.h"
 #include "code/content/PersonMsg/promotionCernter/ScoreDetailViewController.h"
 #include "code/content/PersonMsg/wealthCenter/MoneyRecordViewController.h"
@@ -156,7 +156,7 @@ void PersonMsgViewController::getUserDetail() {
             const auto& data = reply::data(reply);
             AccountController::setAccountInfo(data.is_null() ? std::nullopt : std::optional(data));
         } else {
-            showReplyInfo(reply);
+            reply::showInfo(reply);
         }
     }
     std::weak_ptr<PersonMsgViewController> weak = self;
@@ -208,7 +208,7 @@ void PersonMsgViewController::logout() {
                                                                  nav ? nav->view() : nullptr);
     if (!reply.is_object()) return;
     if (reply::status(reply) != 1) {
-        showReplyInfo(reply);
+        reply::showInfo(reply);
         return;
     }
     services::Analytics::shared().event("loginOut", AccountController::currentUserIdText());

@@ -1,6 +1,6 @@
 #include "code/content/PersonMsg/RegisterViewController.h"
 
-#include "code/content/PersonMsg/ReplyInfo.h"
+#include "code/utility/net/Reply.h"
 #include "code/content/PersonMsg/SmsWindow.h"
 #include "code/utility/account/AccountController.h"
 #include "code/utility/app/Alert.h"
@@ -157,7 +157,7 @@ void RegisterViewController::registerClicked(ui::Button&) {
     auto reply = NetUtility::getDataWithURLStr_andPostDict_andView(kURLBase() + "Public/reg", fields,
                                                                   nav ? nav->view() : nullptr);
     if (!reply.is_object()) return;
-    showReplyInfo(reply);
+    reply::showInfo(reply);
     if (reply::status(reply) != 0)
         services::Analytics::shared().event("register", AccountController::currentUserIdText());
 }

@@ -1,0 +1,3 @@
+#include "code/content/PersonMsg/SmsWindow.h"
+
+unsigned char isTimer = 1;
