@@ -9,6 +9,9 @@ case "$flavour" in
   sanitize) dir=build-sanitize; extra=(-DTOBRIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
   *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
 esac
+# Font libraries keep caches for the life of the process; the sanitizer would call them leaks when
+# the artwork generator ends.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 cmake -S . -B "$dir" "${extra[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs"
 echo "$dir"

@@ -29,4 +29,7 @@ export TOBRIN_BASE_URL="http://127.0.0.1:$port/index.php/"
 # The payout signing constant is shared with the server; hand it over without printing it.
 TOBRIN_PAY_SIGN_KEY="$(awk -F' = ' '$1=="pay_sign_key"{print $2}' "$data/server/server.conf")"
 export TOBRIN_PAY_SIGN_KEY
+# So is the offer walls' postback secret: completed offers reach the server as its networks' would.
+TOBRIN_OFFER_POSTBACK_SECRET="$(awk -F' = ' '$1=="postback_secret"{print $2}' "$data/server/server.conf")"
+export TOBRIN_OFFER_POSTBACK_SECRET
 "$dir/app/tobrin" --data-dir "$data/app" --resources-dir "$dir/resources/bundle" "$@"

@@ -50,6 +50,9 @@ struct DesktopWindow::Impl {
 std::unique_ptr<DesktopWindow> DesktopWindow::open(std::string* error) {
     // Ctrl-C in the terminal should end the program as it always does.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The frame is painted in memory and copied to the window as it is: no GL renderer in between
+    // (which would also make the native window anew).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = SDL_GetError();
         return nullptr;

@@ -7,6 +7,7 @@
 
 #include "frontend/screen_reader.h"
 #include "render/painter.h"
+#include "services/offer_postback.h"
 #include "sys/bundle.h"
 #include "sys/device.h"
 #include "sys/runloop.h"
@@ -151,6 +152,10 @@ int runApplication(const std::vector<std::string>& args, const std::function<Hoo
     // The status bar starts as the bundle says (the guide covers the screen from the top).
     if (auto hidden = sys::Bundle::main().objectForInfoDictionaryKey("UIStatusBarHidden"); hidden && hidden->is_boolean())
         ui::Application::shared().setStatusBarHidden(hidden->get<bool>());
+
+    // The offer walls' server-to-server postback, when this installation shares its secret.
+    if (auto secret = sys::Settings::shared().getString("offer_postback_secret"); !secret.empty())
+        services::installHttpPostback(sys::Settings::shared().getString("base_url"), secret);
 
     Hooks hooks = boot();
 

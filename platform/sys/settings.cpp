@@ -54,7 +54,8 @@ std::string Settings::envName(const std::string& key) {
 }
 
 bool Settings::isSecret(const std::string& key) {
-    return key == "o2omobi_app_id" || key == "o2omobi_app_secret" || key == "pay_sign_key";
+    return key == "o2omobi_app_id" || key == "o2omobi_app_secret" || key == "pay_sign_key" ||
+           key == "offer_postback_secret";
 }
 
 bool Settings::load(const std::vector<std::string>& args) {

@@ -12,6 +12,8 @@
 //   o2omobi_app_id        offer-wall channel 0 app id          (credential, no default)
 //   o2omobi_app_secret    offer-wall channel 0 app secret      (secret, no default)
 //   pay_sign_key          payout signing constant              (secret, no default)
+//   offer_postback_secret key of the offer walls' postback      (secret, no default; stands in
+//                         for the networks' servers, see services/offer_postback.h)
 //   keychain_access_group access group of the device-identifier keychain items
 //   bundle_version        overrides CFBundleVersion of Info.json
 //   bundle_identifier     overrides CFBundleIdentifier of Info.json

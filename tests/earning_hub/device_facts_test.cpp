@@ -198,7 +198,9 @@ TEST_F(DeviceFactsTest, AddressTablesHoldTheUpInterfaces) {
         EXPECT_FALSE(if_names[i].empty());
         EXPECT_EQ(if_names[i].find(':'), std::string::npos);
         EXPECT_TRUE(std::regex_match(ip_names[i], std::regex(R"(\d+\.\d+\.\d+\.\d+)")));
-        if (!hw_addrs[i].empty()) EXPECT_TRUE(std::regex_match(hw_addrs[i], std::regex("([0-9A-F]{2}:){5}[0-9A-F]{2}")));
+        if (!hw_addrs[i].empty()) {
+            EXPECT_TRUE(std::regex_match(hw_addrs[i], std::regex("([0-9A-F]{2}:){5}[0-9A-F]{2}")));
+        }
     }
     InitAddresses();
     EXPECT_EQ(nextAddr, 0);

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,8 +29,6 @@
 #include <X11/Xutil.h>
 #endif
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -44,21 +42,25 @@ public:
             error_ = "no pipe";
             return;
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         std::string fd = std::to_string(fds[1]);
         const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x1024x24", "-nolisten", "tcp",
                               "-noreset", nullptr};
-        int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = fork();
+        if (pid_ == 0) {
+            // The server ends with the test, even when the test is killed.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            close(fds[0]);
+            int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execvp("Xvfb", const_cast<char* const*>(argv));
+            _exit(127);
+        }
         close(fds[1]);
-        if (rc != 0) {
+        if (pid_ < 0) {
             pid_ = 0;
             close(fds[0]);
-            error_ = std::string("Xvfb cannot be run: ") + std::strerror(rc);
+            error_ = "cannot fork";
             return;
         }
         // It writes the display number when it is ready for clients.
@@ -71,7 +73,7 @@ public:
         }
         close(fds[0]);
         if (number.empty()) {
-            error_ = "Xvfb did not start";
+            error_ = "Xvfb did not start (is it installed?)";
             return;
         }
         display_ = ":" + number;
@@ -216,6 +218,8 @@ protected:
         useDisplay(xvfb_.display());
         display_ = XOpenDisplay(xvfb_.display().c_str());
         ASSERT_TRUE(display_);
+        // A request about a window SDL has not made yet fails; that is no reason to end the program.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     void TearDown() override {
         window_.reset();

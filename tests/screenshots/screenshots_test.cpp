@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Pixels a point in the reference pictures: the device's own scale.
-constexpr double kScale = 2;
+// Pixels a point in the reference pictures: 1 keeps them small (the window test covers scale 2).
+constexpr double kScale = 1;
 // Anti-aliasing may move a channel a little between library versions; layout changes move more
 // pixels than this allows.
 constexpr int kChannelTolerance = 16;
@@ -53,7 +53,12 @@ void expectMatchesReference(const render::Bitmap& actual, const std::string& nam
     }
     auto diff = render::compare(actual, expected, kChannelTolerance);
     long allowed = long(kAllowedFraction * actual.width() * actual.height());
-    if (diff.within(allowed)) return;
+    if (diff.within(allowed)) {
+        // Pictures of an earlier failure would only mislead.
+        fs::remove(actualPath);
+        fs::remove(diffPath);
+        return;
+    }
     actual.writePng(actualPath.string());
     if (diff.sameSize) render::writeDifference(actual, expected, kChannelTolerance, diffPath.string());
     ADD_FAILURE() << name << " differs from " << ref << ": "
@@ -77,6 +82,8 @@ struct Scene {
     // Brings the screen to the state shown and checks that it got there.
     std::function<Cleanup(test::AppHarness&)> act;
 };
+
+void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
 
 const Scene kScenes[] = {
     {"guide", true, {},
@@ -112,7 +119,9 @@ const Scene kScenes[] = {
          h.advance(1);
          auto shown = h.findType<ui::ProgressHUD>();
          EXPECT_EQ(shown.size(), 1u);
-         if (!shown.empty()) EXPECT_EQ(shown[0]->labelText(), NetUtility::kHudText);
+         if (!shown.empty()) {
+             EXPECT_EQ(shown[0]->labelText(), NetUtility::kHudText);
+         }
          return [hud, &h] {
              NetUtility::releaseHudDict(std::move(*hud));
              h.runUntilIdle();

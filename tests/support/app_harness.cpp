@@ -76,7 +76,7 @@ void AppHarness::configure() {
     settings.reset();
     settings.set("data_dir", dataDir_.string());
     settings.set("resources_dir", std::string(TOBRIN_RESOURCES_DIR));
-    settings.set("base_url", server_->baseUrl());
+    settings.set("base_url", options_.baseUrl.value_or(server_->baseUrl()));
     settings.set("network", options_.network);
     settings.set("system_version", options_.systemVersion);
     settings.set("simulator", options_.simulator);

@@ -1,5 +1,7 @@
 #include "code/content/PersonMsg/LoginViewController.h"
 
+#include "code/content/PersonMsg/FormButton.h"
+
 #include "AppDelegate.h"
 #include "code/content/PersonMsg/RegisterViewController.h"
 #include "code/utility/net/Reply.h"
@@ -109,12 +111,7 @@ void LoginViewController::initViews() {
 
     auto makeButton = [&](ui::Rect frame, const std::string& title, ui::Color color,
                           void (LoginViewController::*action)(ui::Button&)) {
-        auto button = ui::Button::make(ui::Button::Type::Custom, frame);
-        button->setBackgroundImage(AppUtility::getLocalImage("form_btn_black_normal"), ui::Normal);
-        button->setBackgroundImage(AppUtility::getLocalImage("form_btn_black_pressed"), ui::Highlighted);
-        button->setTitle(title, ui::Normal);
-        button->titleLabel()->setFont(ui::Font::system(14));
-        button->setTitleColor(color, ui::Normal);
+        auto button = makeFormButton(frame, title, color);
         button->addTarget(self, action, ui::TouchUpInside);
         root->addSubview(button);
     };

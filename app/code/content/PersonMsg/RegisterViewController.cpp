@@ -1,5 +1,7 @@
 #include "code/content/PersonMsg/RegisterViewController.h"
 
+#include "code/content/PersonMsg/FormButton.h"
+
 #include "code/utility/net/Reply.h"
 #include "code/content/PersonMsg/SmsWindow.h"
 #include "code/utility/account/AccountController.h"
@@ -96,12 +98,7 @@ void RegisterViewController::initViews() {
 
     auto makeButton = [&](ui::Rect frame, const std::string& title, ui::Color color,
                           void (RegisterViewController::*action)(ui::Button&)) {
-        auto button = ui::Button::make(ui::Button::Type::Custom, frame);
-        button->setBackgroundImage(AppUtility::getLocalImage("form_btn_black_normal"), ui::Normal);
-        button->setBackgroundImage(AppUtility::getLocalImage("form_btn_black_pressed"), ui::Highlighted);
-        button->setTitle(title, ui::Normal);
-        button->titleLabel()->setFont(ui::Font::system(14));
-        button->setTitleColor(color, ui::Normal);
+        auto button = makeFormButton(frame, title, color);
         button->addTarget(self, action, ui::TouchUpInside);
         root->addSubview(button);
     };

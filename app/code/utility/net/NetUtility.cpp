@@ -1,3 +1,4 @@
+#include <functional>
 #include "code/utility/net/NetUtility.h"
 
 #include "AppDelegate.h"
@@ -36,6 +37,28 @@ Json parse(const std::optional<std::string>& bytes) {
 }
 
 // Entries of an object as form fields, in its key order, each value in its text form.
+// A user action's transfer: the network test (alert and nothing sent when it fails), then the
+// indicator and the progress overlay over `view` for as long as the transfer runs. nullopt when
+// nothing was sent; otherwise what the transfer got (itself nullopt on a failed connection).
+std::optional<std::optional<std::string>> sendUnderOverlay(
+    const std::shared_ptr<ui::View>& view, const std::function<std::optional<std::string>(NetHttp&)>& send) {
+    if (!NetUtility::isConnected()) {
+        showNoNetworkAlert();
+        return std::nullopt;
+    }
+    AppUtility::showNetworkActivityIndicator(true);
+    HudDictPtr hud = NetUtility::addHudDictInView_andStr(view, NetUtility::kHudText);
+    NetUtility::displayHudDict(hud);
+    std::optional<std::string> bytes;
+    {
+        NetHttp http;
+        bytes = send(http);
+    }
+    NetUtility::releaseHudDict(std::move(hud));
+    AppUtility::showNetworkActivityIndicator(false);
+    return bytes;
+}
+
 void addFields(FormDataRequest& request, const Json& dict) {
     if (!dict.is_object()) return;
     for (const auto& [key, value] : dict.items()) request.addPostValue_forKey(values::asText(value), key);
@@ -56,24 +79,9 @@ bool NetUtility::isConnected() { return NetHttp::isConnected(); }
 
 Json NetUtility::getDataWithURLStr_andPostStr_andView(const std::string& url, const PostStr& postStr,
                                                       const std::shared_ptr<ui::View>& view) {
-    if (!isConnected()) {
-        showNoNetworkAlert();
-        return nullptr;
-    }
-    AppUtility::showNetworkActivityIndicator(true);
-    HudDictPtr hud = addHudDictInView_andStr(view, kHudText);
-    displayHudDict(hud);
-
-    std::optional<std::string> bytes;
-    {
-        NetHttp http;
-        bytes = http.sendPostRequestWithURLStr_andPostStr(url, postStr);
-    }
-
-    releaseHudDict(std::move(hud));
-    AppUtility::showNetworkActivityIndicator(false);
-
-    Json result = parse(bytes);
+    auto bytes = sendUnderOverlay(view, [&](NetHttp& http) { return http.sendPostRequestWithURLStr_andPostStr(url, postStr); });
+    if (!bytes) return nullptr;
+    Json result = parse(*bytes);
     if (reply::isNoSession(result)) {
         reply::showInfo(result);
         openLoginScreen();
@@ -219,19 +227,7 @@ Json NetUtility::getDataWithURLStr_andQueryStr_andGetStr(const std::string& url,
 Json NetUtility::getDataWithURLStr_andQueryStr_andGetStr_andView(const std::string& url, const PostStr& queryStr,
                                                                  const PostStr& getStr,
                                                                  const std::shared_ptr<ui::View>& view) {
-    if (!isConnected()) {
-        showNoNetworkAlert();
-        return nullptr;
-    }
-    AppUtility::showNetworkActivityIndicator(true);
-    HudDictPtr hud = addHudDictInView_andStr(view, kHudText);
-    displayHudDict(hud);
-    std::optional<std::string> bytes;
-    {
-        NetHttp http;
-        bytes = http.sendGetRequestWithURLStr_andQueryStr_andGetStr(url, queryStr, getStr);
-    }
-    releaseHudDict(std::move(hud));
-    AppUtility::showNetworkActivityIndicator(false);
-    return parse(bytes);
+    auto bytes = sendUnderOverlay(
+        view, [&](NetHttp& http) { return http.sendGetRequestWithURLStr_andQueryStr_andGetStr(url, queryStr, getStr); });
+    return bytes ? parse(*bytes) : nullptr;
 }

@@ -1,0 +1,182 @@
+#include "e2e/e2e_fixture.h"
+
+#include <httplib.h>
+
+#include <fstream>
+#include <random>
+#include <regex>
+
+#include "code/content/AppMarket/AppMarketViewController.h"
+#include "code/content/PersonMsg/BaseSettingViewController.h"
+#include "code/content/PersonMsg/LoginViewController.h"
+#include "code/content/PersonMsg/PersonMsgViewController.h"
+#include "db.h"
+#include "ui/label.h"
+#include "ui/text_field.h"
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+void EndToEnd::SetUp() {
+    std::random_device rd;
+    serverDir_ = fs::temp_directory_path() / ("tobrin-e2e-server-" + std::to_string(rd()) + std::to_string(rd()));
+    serverClock_ = std::make_shared<tobrin::server::ManualClock>(kStart);
+    tobrin::server::ServerOptions o;
+    o.data_dir = serverDir_;
+    o.clock = serverClock_;
+    o.pbkdf2_iterations = 2;
+    o.threads = 4;
+    server_ = std::make_unique<tobrin::server::Server>(o);
+    port_ = server_->start();
+
+    test::HarnessOptions ho;
+    ho.baseUrl = baseUrl();
+    // Channel 0's wall needs credentials of some kind; the server's list brings the others'.
+    ho.settings["o2omobi_app_id"] = std::string(32, 'a');
+    ho.settings["o2omobi_app_secret"] = std::string(32, 'b');
+    ho.settings["phone_number"] = "13900000000";
+    h = std::make_unique<test::AppHarness>(ho);
+    // The server's version is the bundle's: the start-up check has nothing to say.
+    ASSERT_FALSE(h->topAlert()) << alertMessage();
+}
+
+void EndToEnd::TearDown() {
+    h.reset();
+    if (server_) server_->stop();
+    server_.reset();
+    std::error_code ec;
+    fs::remove_all(serverDir_, ec);
+}
+
+std::string EndToEnd::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/index.php/"; }
+
+std::string EndToEnd::serverSetting(const std::string& key) const {
+    std::ifstream in(serverDir_ / "server.conf");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + " = ", 0) == 0) return line.substr(key.size() + 3);
+    return {};
+}
+
+std::string EndToEnd::lastSms(const std::string& mobile) const {
+    std::ifstream in(serverDir_ / "sms-outbox.jsonl");
+    std::string line, text;
+    while (std::getline(in, line)) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_object() && j.value("mobile", "") == mobile) text = j.value("text", "");
+    }
+    return text;
+}
+
+Credentials EndToEnd::credentialsFrom(const std::string& mobile) const {
+    Credentials c{mobile, {}, {}};
+    const std::string sms = lastSms(mobile);
+    std::smatch m;
+    if (std::regex_search(sms, m, std::regex("帐号：(\\d+)"))) c.account = m[1];
+    if (std::regex_search(sms, m, std::regex("登录密码：(\\w+)"))) c.password = m[1];
+    EXPECT_FALSE(c.account.empty() || c.password.empty()) << "text message: " << sms;
+    return c;
+}
+
+Credentials EndToEnd::registerOnServer(const std::string& mobile) {
+    auto reply = postElsewhere("Public/reg", "mobile=" + mobile + "&ajax=1");
+    EXPECT_EQ(reply.value("status", -1), 1) << reply.dump();
+    return credentialsFrom(mobile);
+}
+
+std::int64_t EndToEnd::serverCoin(const std::string& account) {
+    auto db = server_->store().db();
+    tobrin::server::Stmt st(*db, "SELECT coin FROM users WHERE id = ?");
+    st.with(std::stoll(account));
+    return st.step() ? st.integer(0) : -1;
+}
+
+std::int64_t EndToEnd::postbackCount() {
+    auto db = server_->store().db();
+    tobrin::server::Stmt st(*db, "SELECT COUNT(*) FROM postbacks");
+    return st.step() ? st.integer(0) : -1;
+}
+
+std::string EndToEnd::lastLedgerLine(const std::string& account) {
+    auto db = server_->store().db();
+    tobrin::server::Stmt st(*db, "SELECT content FROM coinlog WHERE user_id = ? ORDER BY id DESC LIMIT 1");
+    st.with(std::stoll(account));
+    return st.step() ? st.text(0) : std::string();
+}
+
+nlohmann::json EndToEnd::postElsewhere(const std::string& path, const std::string& body, const std::string& cookie) {
+    httplib::Client cli("127.0.0.1", port_);
+    httplib::Headers headers;
+    if (!cookie.empty()) headers.emplace("Cookie", cookie);
+    auto r = cli.Post(("/index.php/" + path).c_str(), headers, body, "application/x-www-form-urlencoded");
+    if (!r) return nullptr;
+    return nlohmann::json::parse(r->body, nullptr, false);
+}
+
+std::shared_ptr<AppMarketViewController> EndToEnd::hub() const {
+    auto stack = h->stack(0);
+    return stack.empty() ? nullptr : std::dynamic_pointer_cast<AppMarketViewController>(stack.front());
+}
+
+std::shared_ptr<PersonMsgViewController> EndToEnd::centre() const {
+    auto stack = h->stack(1);
+    return stack.empty() ? nullptr : std::dynamic_pointer_cast<PersonMsgViewController>(stack.front());
+}
+
+void EndToEnd::fill(const std::shared_ptr<ui::TextField>& field, const std::string& text) {
+    ASSERT_TRUE(field);
+    field->setText("");
+    h->tap(field);
+    if (!text.empty()) h->type(text);
+}
+
+std::shared_ptr<LoginViewController> EndToEnd::openLoginFromCentre() {
+    h->tapTab(1);
+    h->advance(1);  // the push animation
+    if (!h->topScreenAs<LoginViewController>() && centre() && centre()->loginBtn() && !centre()->loginBtn()->isHidden()) {
+        h->tap(centre()->loginBtn());
+        h->advance(1);
+    }
+    auto login = h->topScreenAs<LoginViewController>();
+    EXPECT_TRUE(login) << h->screenText();
+    return login;
+}
+
+void EndToEnd::submitLogin(const Credentials& c) {
+    auto login = h->topScreenAs<LoginViewController>();
+    ASSERT_TRUE(login) << h->screenText();
+    fill(login->numberField(), c.account);
+    fill(login->passField(), c.password);
+    h->tap("登录");
+    h->advance(1);
+}
+
+void EndToEnd::logInOnTopScreen(const Credentials& c) {
+    submitLogin(c);
+    ASSERT_FALSE(h->topAlert()) << alertMessage();
+    if (h->topScreenAs<BaseSettingViewController>()) {
+        h->tap("返回");
+        h->advance(1);
+    }
+}
+
+std::string EndToEnd::summaryValue(int row) const {
+    auto c = centre();
+    if (!c || !c->tableView()) return "<no centre>";
+    auto cell = c->tableView()->cellForRowAtIndexPath({1, row});
+    if (!cell) return "<no cell>";
+    auto label = std::dynamic_pointer_cast<ui::Label>(cell->contentView()->viewWithTag(105));
+    return label ? label->text() : "<no label>";
+}
+
+std::string EndToEnd::alertMessage() const {
+    auto a = h->topAlert();
+    return a ? a->message : std::string("<no alert>");
+}
+
+void EndToEnd::dismissAlerts() {
+    while (h->topAlert()) h->tapAlertButton(0);
+}
+
+}  // namespace e2e
