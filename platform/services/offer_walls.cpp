@@ -62,7 +62,8 @@ bool OfferWallClient::show(const std::string& userId, std::any host, bool fullSc
     shownUserId_ = userId;
     sys::debugLogf("%s: wall shown", network_.c_str());
     if (auto p = wallPresenter(); p.present)
-        p.present(WallPresentation{network_, channel_, userId, std::move(host), fullScreen, [this] { close(); }});
+        p.present(WallPresentation{network_, channel_, userId, std::move(host), fullScreen, [this] { close(); },
+                                   [this](long long points) { completeOffer(points); }});
     return true;
 }
 

@@ -32,6 +32,8 @@ struct WallPresentation {
     bool fullScreen = false;
     // The wall view's close button.
     std::function<void()> close;
+    // The wall's offer list: the user completes an offer worth that many points.
+    std::function<void(long long points)> completeOffer;
 };
 
 struct WallPresenter {

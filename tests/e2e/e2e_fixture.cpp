@@ -10,6 +10,7 @@
 #include "code/content/PersonMsg/BaseSettingViewController.h"
 #include "code/content/PersonMsg/LoginViewController.h"
 #include "code/content/PersonMsg/PersonMsgViewController.h"
+#include "code/utility/account/AccountController.h"
 #include "db.h"
 #include "ui/label.h"
 #include "ui/text_field.h"
@@ -150,6 +151,31 @@ void EndToEnd::submitLogin(const Credentials& c) {
     fill(login->passField(), c.password);
     h->tap("登录");
     h->advance(1);
+}
+
+Credentials EndToEnd::loggedInUser(const std::string& mobile) {
+    Credentials c = registerOnServer(mobile);
+    if (!openLoginFromCentre()) return c;
+    logInOnTopScreen(c);
+    EXPECT_TRUE(AccountController::isLogin());
+    EXPECT_EQ(h->topScreen(), centre()) << h->screenText();
+    return c;
+}
+
+void EndToEnd::tapRow(int row) {
+    auto cell = hub() ? hub()->tableView()->cellForRowAtIndexPath({0, row}) : nullptr;
+    ASSERT_TRUE(cell) << "no row " << row;
+    h->tap(cell);
+}
+
+services::OfferWallClient& EndToEnd::wallClient(int row) {
+    switch (row) {
+        case 1: return services::YouMiClient::shared();
+        case 2: return services::DianRuClient::shared();
+        case 3: return services::AdwoClient::shared();
+        case 4: return services::WapsClient::shared();
+        default: return services::O2OmobiClient::shared();
+    }
 }
 
 void EndToEnd::logInOnTopScreen(const Credentials& c) {

@@ -13,6 +13,7 @@
 
 #include "clock.h"
 #include "server.h"
+#include "services/offer_walls.h"
 #include "support/app_harness.h"
 
 class AppMarketViewController;
@@ -56,6 +57,11 @@ protected:
     void fill(const std::shared_ptr<ui::TextField>& field, const std::string& text);
     // The mine tab while logged out: its login screen (pushed by the centre, or by its button).
     std::shared_ptr<LoginViewController> openLoginFromCentre();
+    // A user registered elsewhere, logged in through the mine tab; back on the centre.
+    Credentials loggedInUser(const std::string& mobile);
+    // A tap on a channel row of the home tab, and the offer-wall client of that row.
+    void tapRow(int row);
+    static services::OfferWallClient& wallClient(int row);
     // Types the credentials into the login screen on top and taps 登录.
     void submitLogin(const Credentials& c);
     // Types the credentials into the login screen on top and taps 登录; a new user without an

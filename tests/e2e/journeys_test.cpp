@@ -17,32 +17,7 @@ namespace {
 constexpr const char* kSignPrompt = "签到一次可获得1积分，连续7天额外赠送10分，连续30天额外赠送60分 ！";
 constexpr const char* kNoSession = "您还没有登录或登录已失效，请重新登录";
 
-class Journey : public EndToEnd {
-protected:
-    static services::OfferWallClient& wallClient(int row) {
-        switch (row) {
-            case 1: return services::YouMiClient::shared();
-            case 2: return services::DianRuClient::shared();
-            case 3: return services::AdwoClient::shared();
-            case 4: return services::WapsClient::shared();
-            default: return services::O2OmobiClient::shared();
-        }
-    }
-    void tapRow(int row) {
-        auto cell = hub()->tableView()->cellForRowAtIndexPath({0, row});
-        ASSERT_TRUE(cell) << "no row " << row;
-        h->tap(cell);
-    }
-    // A user registered elsewhere, logged in through the mine tab; back on the centre.
-    Credentials loggedInUser(const std::string& mobile) {
-        Credentials c = registerOnServer(mobile);
-        if (!openLoginFromCentre()) return c;
-        logInOnTopScreen(c);
-        EXPECT_TRUE(AccountController::isLogin());
-        EXPECT_EQ(h->topScreen(), centre()) << h->screenText();
-        return c;
-    }
-};
+class Journey : public EndToEnd {};
 
 // The home tab shows the server's channels; the sign-in channel offers the daily sign-in, which the
 // server grants once per day of the users' calendar.
@@ -80,11 +55,11 @@ TEST_F(Journey, HomeTabChannelsAndTheDailySignIn) {
         const char* answer;
         std::int64_t coinAfter;
     };
+    // The server's day is the users' (UTC+8), which begins at 16:00 UTC.
     const Step steps[] = {
-        {"first of the day", 0, "签到提示|获得一个积分", 1},
-        {"again the same day", 3600, "签到提示|您今天已签到，不要太贪心哦 ！", 1},
-        // 06:13 plus 17h50m is 00:03 the next day in UTC+8, though still the same day in UTC.
-        {"just after local midnight", 17 * 3600 - 600 + 1200, "签到提示|获得一个积分", 2},
+        {"first of the day (06:13 local, 22:13 UTC)", 0, "签到提示|获得一个积分", 1},
+        {"past midnight UTC, the same local day (08:13 local)", 2 * 3600, "签到提示|您今天已签到，不要太贪心哦 ！", 1},
+        {"past local midnight, the same UTC day (00:03 local)", 15 * 3600 + 50 * 60, "签到提示|获得一个积分", 2},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
@@ -168,6 +143,10 @@ TEST_F(Journey, PointsEarnedInAWallShowAfterARefresh) {
         h->runUntilIdle();  // the network's postback
         total += o.points;
         EXPECT_EQ(serverCoin(c.account), total);
+        // The wall's own offer, tapped as the user would.
+        h->tap("完成一个任务 (+10积分)");
+        total += 10;
+        EXPECT_EQ(serverCoin(c.account), total);
         h->tap("关闭");
         EXPECT_FALSE(client.isShown());
     }
@@ -184,7 +163,7 @@ TEST_F(Journey, PointsEarnedInAWallShowAfterARefresh) {
     EXPECT_EQ(summaryValue(0), std::to_string(total));
     h->tap("刷新");
     EXPECT_EQ(summaryValue(0), std::to_string(total + 7));
-    EXPECT_EQ(postbackCount(), 5);
+    EXPECT_EQ(postbackCount(), 9);
 }
 
 // A session the server has ended: the next request answers 700 and the login screen comes up on

@@ -13,29 +13,14 @@ namespace {
 
 class Postback : public EndToEnd {
 protected:
-    static services::OfferWallClient& client(int row) {
-        switch (row) {
-            case 1: return services::YouMiClient::shared();
-            case 2: return services::DianRuClient::shared();
-            case 3: return services::AdwoClient::shared();
-            case 4: return services::WapsClient::shared();
-            default: return services::O2OmobiClient::shared();
-        }
-    }
     // Opens row's wall from the home tab (channel 0's sign-in prompt is put away).
     services::OfferWallClient& openWall(int row) {
         h->tapTab(0);
-        h->tap(hub()->tableView()->cellForRowAtIndexPath({0, row}));
+        tapRow(row);
         ui::AlertView::dismissAll();
         h->runUntilIdle();
-        auto& c = client(row);
+        auto& c = wallClient(row);
         EXPECT_TRUE(c.isShown()) << h->screenText();
-        return c;
-    }
-    Credentials logIn(const std::string& mobile) {
-        Credentials c = registerOnServer(mobile);
-        if (openLoginFromCentre()) logInOnTopScreen(c);
-        EXPECT_TRUE(AccountController::isLogin());
         return c;
     }
 };
@@ -43,7 +28,7 @@ protected:
 // Every network is named the way the server knows it, and credits the user the wall was open for.
 TEST_F(Postback, EachNetworkCreditsTheUserOfItsWall) {
     services::installHttpPostback(baseUrl(), serverSetting("postback_secret"));
-    Credentials c = logIn("13800000020");
+    Credentials c = loggedInUser("13800000020");
     const char* ledger[] = {"完成O2Omobi任务奖励", "完成有米任务奖励", "完成点入任务奖励", "完成安沃任务奖励",
                             "完成万普任务奖励"};
     std::int64_t total = 0;
@@ -82,8 +67,8 @@ TEST_F(Postback, RefusedOrNotSent) {
         {"no points", false, true, 0, "YouMi: offer completed without a user or points"},
     };
     const std::string secret = serverSetting("postback_secret");
-    ASSERT_EQ(secret.size() >= 32, true);
-    Credentials c = logIn("13800000021");
+    ASSERT_GE(secret.size(), 32u);
+    Credentials c = loggedInUser("13800000021");
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         if (k.loggedIn != AccountController::isLogin()) {

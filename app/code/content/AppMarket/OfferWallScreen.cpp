@@ -48,6 +48,11 @@ void dismiss(const std::string& network) {
 }
 }  // namespace
 
+namespace {
+constexpr long long kOfferPoints = 10;
+constexpr const char* kOfferTitle = "完成一个任务 (+10积分)";
+}  // namespace
+
 void OfferWallScreen::viewDidLoad() {
     auto v = view();
     v->setBackgroundColor(ui::Color::white());
@@ -68,6 +73,15 @@ void OfferWallScreen::viewDidLoad() {
         if (closeWall) closeWall();
     });
     v->addSubview(close);
+
+    // One offer of the wall: completing it credits the user through the network's server.
+    auto offer = ui::Button::make(ui::Button::Type::RoundedRect, ui::Rect{w / 2 - 100, 160, 200, 36});
+    offer->setTitle(kOfferTitle);
+    auto complete = presentation_.completeOffer;
+    offer->addTarget(ui::TouchUpInside, [complete](ui::Button&) {
+        if (complete) complete(kOfferPoints);
+    });
+    v->addSubview(offer);
 }
 
 void OfferWallScreen::installPresenterIfNeeded() {
