@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <string>
 
 #include "render/painter.h"
 #include "render/presentation.h"
@@ -55,6 +56,14 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(std::string* error) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = SDL_GetError();
+        return nullptr;
+    }
+    // SDL falls back to drivers that show nothing; a window there is no window (unless asked for).
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (error) *error = "no display (SDL found only its " + driver + " driver)";
         return nullptr;
     }
     std::unique_ptr<DesktopWindow> w(new DesktopWindow);
@@ -174,7 +183,12 @@ void DesktopWindow::handle(const SDL_Event& e) {
         switch (e.key.keysym.sym) {
         case SDLK_BACKSPACE: ui::Input::deleteBackward(); break;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: ui::Input::pressReturn(); break;
+        case SDLK_KP_ENTER:
+            // As the phone's return key: the field's delegate first sees a line feed typed (screens
+            // close the keyboard there), then the return itself when the field still edits.
+            ui::Input::typeText("\n");
+            ui::Input::pressReturn();
+            break;
         default: break;
         }
         break;
@@ -186,14 +200,12 @@ void DesktopWindow::press(double x, double y) {
     pressed_ = true;
     dragging_ = false;
     scroller_.reset();
-    startX_ = mouseX_ = x;
-    startY_ = mouseY_ = y;
+    startX_ = x;
+    startY_ = y;
 }
 
 void DesktopWindow::move(double x, double y) {
     if (!pressed_) return;
-    mouseX_ = x;
-    mouseY_ = y;
     if (!dragging_) {
         if (std::hypot(x - startX_, y - startY_) < kTapSlop) return;
         dragging_ = true;

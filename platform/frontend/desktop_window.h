@@ -39,8 +39,6 @@ public:
     std::uint64_t nativeWindow() const;
     // Frames painted so far (a test sees whether a change was painted).
     unsigned long paintedFrames() const { return frames_; }
-    // The last frame painted, as it was handed to the window.
-    const render::Bitmap& lastFrame() const { return frame_; }
 
 private:
     DesktopWindow() = default;
@@ -67,7 +65,7 @@ private:
     // The press under way (window points).
     bool pressed_ = false;
     bool dragging_ = false;
-    double startX_ = 0, startY_ = 0, mouseX_ = 0, mouseY_ = 0;
+    double startX_ = 0, startY_ = 0;
     std::shared_ptr<ui::ScrollView> scroller_;  // the scroll view being dragged, if any
 };
 

@@ -1,6 +1,6 @@
 // The desktop window on a virtual X server (Xvfb): it opens, a click the X server delivers switches
-// the tab, a drag pages the guide, and the window shows exactly what the headless painter paints.
-// Skipped when Xvfb cannot start here.
+// the tab, a drag pages the guide, keys type into the field being edited, and the window shows
+// exactly what the headless painter paints. Skipped when Xvfb cannot start here.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,11 +12,11 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "code/content/PersonMsg/LoginViewController.h"
 #include "frontend/desktop_window.h"
 #include "render/bitmap.h"
 #include "render/presentation.h"
@@ -27,6 +27,7 @@
 #ifdef TOBRIN_HAVE_X11
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #endif
 
 namespace {
@@ -111,9 +112,10 @@ bool stepUntil(frontend::DesktopWindow& w, const std::function<bool()>& done) {
 }
 
 TEST(DesktopWindow, WithoutADisplayItDoesNotOpen) {
+    // As a terminal without a desktop: SDL tries its drivers and finds only ones that show nothing.
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    unsetenv("SDL_VIDEODRIVER");
     std::string error;
     EXPECT_FALSE(frontend::DesktopWindow::open(&error));
     EXPECT_FALSE(error.empty());
@@ -211,6 +213,22 @@ private:
     int x_ = 0, y_ = 0;
 };
 
+// Keys as the X server delivers them to the window.
+void pressKey(Display* d, Window w, KeySym key) {
+    for (int type : {KeyPress, KeyRelease}) {
+        XEvent e{};
+        e.xkey.type = type;
+        e.xkey.display = d;
+        e.xkey.window = w;
+        e.xkey.root = DefaultRootWindow(d);
+        e.xkey.time = CurrentTime;
+        e.xkey.keycode = XKeysymToKeycode(d, key);
+        e.xkey.same_screen = True;
+        XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+    }
+    XFlush(d);
+}
+
 class OnXvfb : public testing::Test {
 protected:
     void SetUp() override {
@@ -280,6 +298,10 @@ TEST_F(OnXvfb, AClickOnATabSwitchesItAndTheWindowShowsTheHeadlessPicture) {
     EXPECT_EQ(attrs.width, 640);
     EXPECT_EQ(attrs.height, 960);
     expectShowsHeadlessPicture(*h);
+    // Nothing changes, nothing is painted.
+    const auto frames = window_->paintedFrames();
+    for (int i = 0; i < 5; ++i) window_->step(std::chrono::milliseconds(1));
+    EXPECT_EQ(window_->paintedFrames(), frames);
 
     auto tab = h->app()->bottomView()->viewWithTag(AppDelegate::kFirstTabTag + 2);
     ASSERT_TRUE(tab);
@@ -313,6 +335,30 @@ TEST_F(OnXvfb, ADragPagesTheGuide) {
     EXPECT_TRUE(stepUntil(*window_, [&] { return !guide->isDragging(); }));
     settle(*h);
     EXPECT_EQ(guide->contentOffset().x, 320) << "the guide went to its second page";
+    expectShowsHeadlessPicture(*h);
+}
+
+TEST_F(OnXvfb, TypingGoesToTheFieldBeingEdited) {
+    auto h = shots::launch(false);
+    h->tapTab(1);  // logged out: the login screen
+    auto login = h->topScreenAs<LoginViewController>();
+    ASSERT_TRUE(login) << h->screenText();
+    auto field = login->numberField();
+    field->setText("");
+    ASSERT_NO_FATAL_FAILURE(open());
+    Mouse mouse(display_, x11_);
+    auto [x, y] = pixelCentre(field);
+    mouse.moveTo(x, y);
+    window_->step(std::chrono::milliseconds(5));
+    mouse.button(true);
+    mouse.button(false);
+    ASSERT_TRUE(stepUntil(*window_, [&] { return field->isFirstResponder(); })) << "the click did not start editing";
+    for (KeySym key : {XK_1, XK_3, XK_BackSpace, XK_2, XK_5})
+        pressKey(display_, x11_, key);
+    EXPECT_TRUE(stepUntil(*window_, [&] { return field->text() == "125"; })) << "typed: " << field->text();
+    pressKey(display_, x11_, XK_Return);
+    EXPECT_TRUE(stepUntil(*window_, [&] { return !field->isFirstResponder(); })) << "return ends the editing";
+    settle(*h);
     expectShowsHeadlessPicture(*h);
 }
 

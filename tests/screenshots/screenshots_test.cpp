@@ -1,6 +1,6 @@
 // The application's screens painted headless and compared with the reference pictures kept here.
 // A change in layout fails; a deliberate change is taken by running with TOBRIN_UPDATE_SCREENSHOTS=1
-// (the references are rewritten) and checking the new pictures in. A failing run leaves the actual
+// (the references are rewritten, and docs/home.png with them) and checking the new pictures in. A failing run leaves the actual
 // picture and a difference picture (changed pixels in red) in <build>/screenshots/.
 #include <gtest/gtest.h>
 
@@ -40,6 +40,10 @@ void expectMatchesReference(const render::Bitmap& actual, const std::string& nam
     if (updating()) {
         ASSERT_TRUE(actual.writePng(ref.string())) << "cannot write " << ref;
         std::cout << "updated " << ref << "\n";
+        // The README shows the home tab as the tests see it.
+        if (name == "home") {
+            EXPECT_TRUE(actual.writePng(TOBRIN_SOURCE_DIR "/docs/home.png"));
+        }
         return;
     }
     render::Bitmap expected = render::Bitmap::readPng(ref.string(), kScale);

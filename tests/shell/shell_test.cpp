@@ -176,6 +176,7 @@ TEST(Shell, BottomBarShowsAndHidesOnRequest) {
 TEST(Shell, DidLoginFromABackgroundThreadPushesOnTheMainThread) {
     AppHarness h;
     h.tapTab(2);
+    ASSERT_EQ(h.selectedTab(), 2) << h.screenText();
     const size_t before = h.stack(2).size();
     std::thread worker([&] {
         h.app()->didLogin();
