@@ -32,4 +32,10 @@ export TOBRIN_PAY_SIGN_KEY
 # So is the offer walls' postback secret: completed offers reach the server as its networks' would.
 TOBRIN_OFFER_POSTBACK_SECRET="$(awk -F' = ' '$1=="postback_secret"{print $2}' "$data/server/server.conf")"
 export TOBRIN_OFFER_POSTBACK_SECRET
+# Channel 0's credentials are a build setting of the application; the demo makes its own once.
+if [ ! -f "$data/app/config.json" ]; then
+  (umask 077; printf '{"o2omobi_app_id": "%s", "o2omobi_app_secret": "%s"}\n' \
+     "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" \
+     >"$data/app/config.json")
+fi
 "$dir/app/tobrin" --data-dir "$data/app" --resources-dir "$dir/resources/bundle" "$@"

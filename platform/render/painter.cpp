@@ -128,18 +128,11 @@ void Painter::drawText(cairo_t* cr, const std::string& text, const ui::Font& fon
     };
     std::vector<Line> drawn;
     double height = 0;
-    PangoLayoutIter* it = pango_layout_get_iter(layout);
-    int i = 0;
-    do {
-        if (i >= shown) break;
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    ui::forEachShownLine(layout, shown, [&](PangoLayoutIter* it, const PangoRectangle& logical) {
         drawn.push_back({pango_layout_iter_get_line_readonly(it), double(logical.x) / PANGO_SCALE,
                          double(pango_layout_iter_get_baseline(it)) / PANGO_SCALE});
         height = double(logical.y + logical.height) / PANGO_SCALE;
-        ++i;
-    } while (pango_layout_iter_next_line(it));
-    pango_layout_iter_free(it);
+    });
     double x0 = box.x, y0 = box.y + (box.height - height) / 2;
     cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
     for (const Line& l : drawn) {

@@ -56,6 +56,20 @@ void configureLayout(PangoLayout* layout, const std::string& text, const Font& f
                                                                            : PANGO_ALIGN_LEFT);
 }
 
+void forEachShownLine(PangoLayout* layout, int shown,
+                      const std::function<void(PangoLayoutIter*, const PangoRectangle&)>& fn) {
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    int i = 0;
+    do {
+        if (i >= shown) break;
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        fn(it, logical);
+        ++i;
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+}
+
 namespace {
 // Screens measure the same few texts over and over (labels re-laid out, the progress overlay on
 // every request); layout with Pango is by far the dearest part, so answers are remembered.
@@ -92,17 +106,10 @@ Size measureUncached(const std::string& text, const Font& font, double maxWidth,
     // Logical extents of the lines shown (a height limit does not cut lines without ellipsizing).
     PangoRectangle total{0, 0, 0, 0};
     int bottom = 0;
-    PangoLayoutIter* it = pango_layout_get_iter(layout);
-    int i = 0;
-    do {
-        if (i >= shown) break;
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+    forEachShownLine(layout, shown, [&](PangoLayoutIter*, const PangoRectangle& logical) {
         total.width = std::max(total.width, logical.x + logical.width);
         bottom = logical.y + logical.height;
-        ++i;
-    } while (pango_layout_iter_next_line(it));
-    pango_layout_iter_free(it);
+    });
     g_object_unref(layout);
     double w = std::ceil(static_cast<double>(total.width) / PANGO_SCALE);
     double h = std::ceil(static_cast<double>(bottom) / PANGO_SCALE);
