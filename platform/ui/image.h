@@ -8,11 +8,15 @@ namespace ui {
 
 // An image resource of the application: "<name>.png" in the resources folder. Size in points
 // ("@2x" files count half their pixels). The painter reads the pixels from path.
+// How the stored pixels are to be turned to show upright (a camera picture's tag).
+enum class ImageOrientation { Up, Down, Left, Right, UpMirrored, DownMirrored, LeftMirrored, RightMirrored };
+
 struct Image {
     std::string name;
     std::string path;
     Size size;
     double scale = 1;
+    ImageOrientation orientation = ImageOrientation::Up;
 
     // Through the shared named-image cache; nullptr when there is no such resource.
     static std::shared_ptr<const Image> named(const std::string& name);

@@ -1,7 +1,9 @@
 // The shared screen helpers and the login state.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <thread>
 
@@ -149,4 +151,65 @@ TEST(AccountController, StartsLoggedOutAndOnlyStateOneIsLoggedIn) {
     EXPECT_EQ(AccountController::getAccountInfo(), nullptr);
     EXPECT_EQ(AccountController::currentUserId(), std::optional<std::string>(""));
 
+}
+
+namespace {
+// A 2 x 1 picture: red on the left, blue on the right.
+ui::ImagePtr twoPixelImage(const std::filesystem::path& dir, ui::ImageOrientation orientation) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 1);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_rectangle(cr, 0, 0, 1, 1);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_rectangle(cr, 1, 0, 1, 1);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    std::string path = (dir / "two.png").string();
+    cairo_surface_write_to_png(s, path.c_str());
+    cairo_surface_destroy(s);
+    auto image = std::make_shared<ui::Image>(*ui::Image::fromFile(path));
+    image->orientation = orientation;
+    return image;
+}
+
+// The pixels of an image file, top row first, as 'r', 'b' or '?'.
+std::string pixelsOf(const ui::Image& image) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(image.path.c_str());
+    std::string out;
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    cairo_surface_flush(s);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = row[x];
+            out += ((p >> 16) & 0xFF) > 200 && (p & 0xFF) < 50 ? 'r' : (p & 0xFF) > 200 && ((p >> 16) & 0xFF) < 50 ? 'b' : '?';
+        }
+        if (y + 1 < h) out += '/';
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+}  // namespace
+
+TEST(AppUtility, RotateImageTurnsThePixelsUpright) {
+    AppHarness h;
+    using O = ui::ImageOrientation;
+    struct Case {
+        O orientation;
+        const char* pixels;
+    } cases[] = {
+        {O::Up, "rb"}, {O::Down, "br"}, {O::Left, "b/r"}, {O::Right, "r/b"},
+        {O::UpMirrored, "br"}, {O::DownMirrored, "rb"}, {O::LeftMirrored, "b/r"}, {O::RightMirrored, "r/b"},
+    };
+    for (auto& c : cases) {
+        auto upright = AppUtility::rotateImage(twoPixelImage(h.dataDir(), c.orientation));
+        ASSERT_TRUE(upright);
+        EXPECT_EQ(pixelsOf(*upright), c.pixels) << static_cast<int>(c.orientation);
+    }
+    EXPECT_THROW(AppUtility::rotateImage(twoPixelImage(h.dataDir(), static_cast<O>(8))), std::invalid_argument);
+
+    auto stretched = AppUtility::resizeImage_andSize(twoPixelImage(h.dataDir(), O::Up), {4, 2});
+    ASSERT_TRUE(stretched);
+    EXPECT_EQ(stretched->size, (ui::Size{4, 2}));
 }

@@ -61,6 +61,11 @@ public:
     static std::string getNetImagePathWithWidth_andHeight_andSrc(int width, int height, const std::string& src);
 
     static ui::Size sizeFit_toSize(ui::Size size, ui::Size bound);
+    // An upright copy of the image, its pixels turned and mirrored as its orientation tag says.
+    // Throws std::invalid_argument("Invalid image orientation") for a tag outside the eight.
+    static ui::ImagePtr rotateImage(const ui::ImagePtr& image);
+    // The image stretched into a new bitmap of exactly that size (points at the image's scale).
+    static ui::ImagePtr resizeImage_andSize(const ui::ImagePtr& image, ui::Size size);
 
     // "yyyy-MM-dd HH:mm:ss" in the local time zone; nullopt when the text does not parse.
     static std::optional<double> stringToDate(const std::string& text);
