@@ -103,7 +103,8 @@ void useDisplay(const std::string& display) {
 
 // Steps the window until `done` or a few seconds of real time pass.
 bool stepUntil(frontend::DesktopWindow& w, const std::function<bool()>& done) {
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    // Generous: under the sanitizers and a loaded machine a frame can take long.
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < deadline) {
         w.step(std::chrono::milliseconds(2));
         if (done()) return true;
@@ -187,7 +188,18 @@ public:
     Mouse(Display* d, Window w) : d_(d), w_(w) {}
     void moveTo(int x, int y) {
         XWarpPointer(d_, None, w_, 0, 0, 0, 0, x, y);
-        XFlush(d_);
+        // The motion itself too, so the window knows where the pointer is before a button comes.
+        XEvent e{};
+        e.xmotion.type = MotionNotify;
+        e.xmotion.display = d_;
+        e.xmotion.window = w_;
+        e.xmotion.root = DefaultRootWindow(d_);
+        e.xmotion.time = CurrentTime;
+        e.xmotion.x = x;
+        e.xmotion.y = y;
+        e.xmotion.same_screen = True;
+        XSendEvent(d_, w_, True, PointerMotionMask, &e);
+        XSync(d_, False);
         x_ = x;
         y_ = y;
     }
@@ -204,7 +216,7 @@ public:
         e.xbutton.button = Button1;
         e.xbutton.same_screen = True;
         XSendEvent(d_, w_, True, down ? ButtonPressMask : ButtonReleaseMask, &e);
-        XFlush(d_);
+        XSync(d_, False);
     }
 
 private:
