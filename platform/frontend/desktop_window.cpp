@@ -184,9 +184,6 @@ void DesktopWindow::handle(const SDL_Event& e) {
         case SDLK_BACKSPACE: ui::Input::deleteBackward(); break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-            // As the phone's return key: the field's delegate first sees a line feed typed (screens
-            // close the keyboard there), then the return itself when the field still edits.
-            ui::Input::typeText("\n");
             ui::Input::pressReturn();
             break;
         default: break;

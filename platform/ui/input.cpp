@@ -96,7 +96,10 @@ bool Input::pressReturn(Window* window) {
     auto w = resolve(window);
     auto r = w ? w->firstResponder() : nullptr;
     if (!r) return false;
-    r->returnKeyPressed();
+    // The keyboard's return key offers a line break first (screens close the keyboard on "\n"; a
+    // one-line field never keeps it), then reports the return to whatever still edits.
+    r->insertText("\n");
+    if (auto still = w->firstResponder()) still->returnKeyPressed();
     return true;
 }
 

@@ -33,7 +33,7 @@ public:
     TitleTextAttributes titleTextAttributes() const;
     void setTitleTextAttributes(TitleTextAttributes a);
 
-    // Parts (for tests and the painter): the title label, the title view, the item views shown.
+    // Its pieces (for tests and the painter): the title label, the title view, the item views shown.
     LabelPtr titleLabel() const { return titleLabel_; }
     ViewPtr leftView() const { return left_; }
     ViewPtr rightView() const { return right_; }

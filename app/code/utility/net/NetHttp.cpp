@@ -1,5 +1,7 @@
 #include "code/utility/net/NetHttp.h"
 
+#include "sys/log.h"
+
 #include <chrono>
 #include <random>
 
@@ -83,7 +85,8 @@ void NetHttp::connection_didReceiveData(std::string_view data) {
 
 void NetHttp::connectionDidFinishLoading() { _finished = true; }
 
-void NetHttp::connection_didFailWithError(const std::string&) {
+void NetHttp::connection_didFailWithError(const std::string& error) {
+    sys::debugLog("request failed: " + error);
     _receivedData.reset();
     _finished = true;
     showAlert(kNetworkErrorMessage, kNetworkErrorTitle);
