@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     const int perRound = argc > 2 ? std::atoi(argv[2]) : 20;
 
     sys::RunLoop::makeCurrentMain();
-    test::FakeServer server(test::FakeServer::Options{.keepAliveSeconds = 5});
+    test::FakeServer server(test::FakeServer::Options{.keepAliveSeconds = 5, .keepAliveMaxCount = 100000});
     server.script("User/sign", test::Reply::envelope(1, "签到成功", {{"coin", 1}}));
     sys::Settings::shared().set("base_url", server.baseUrl());
     net::Reachability::force(net::NetworkStatus::ReachableViaWiFi);

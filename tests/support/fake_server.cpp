@@ -131,9 +131,7 @@ Reply Reply::dropped() {
 FakeServer::FakeServer(Options options) : server_(std::make_unique<httplib::Server>()) {
     default_ = Reply::envelope(0, "", nullptr);
     server_->set_keep_alive_timeout(options.keepAliveSeconds);
-    // Without a keep-alive wait the server closes each connection after its reply, so it must say
-    // so ("Connection: close"): a client reusing a connection the server is closing gets an empty reply.
-    server_->set_keep_alive_max_count(options.keepAliveSeconds > 0 ? static_cast<size_t>(options.keepAliveMaxCount) : 1);
+    server_->set_keep_alive_max_count(static_cast<size_t>(options.keepAliveMaxCount));
     // Headers and body go out in separate writes; without this a reply can wait for a delayed ACK.
     server_->set_tcp_nodelay(true);
     auto handle = [this](const httplib::Request& req, httplib::Response& res) {

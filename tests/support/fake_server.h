@@ -72,11 +72,13 @@ public:
     using Handler = std::function<Reply(const RecordedRequest&)>;
 
     struct Options {
-        // How long an idle connection is kept open for the next request. Stopping the server waits
-        // for idle connections, so tests keep it at 0; a benchmark wants connections reused.
-        int keepAliveSeconds = 0;
-        // Requests served on one connection before the server closes it.
-        int keepAliveMaxCount = 100000;
+        // How long a connection waits for its (next) request. It also covers the first request: a
+        // client's bytes can arrive a moment after the connection is accepted.
+        int keepAliveSeconds = 5;
+        // Requests served on one connection before the server closes it (saying so in the reply).
+        // One by default, so stopping the server never waits for idle connections; a benchmark
+        // wants connections reused.
+        int keepAliveMaxCount = 1;
     };
 
     // Starts listening on 127.0.0.1 at a free port; throws std::runtime_error when it cannot.
