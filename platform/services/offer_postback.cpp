@@ -11,6 +11,7 @@
 
 #include "net/form.h"
 #include "net/http.h"
+#include "net/md5.h"
 #include "sys/log.h"
 #include "sys/runloop.h"
 
@@ -18,30 +19,19 @@ namespace services {
 
 namespace {
 
-std::string hex(const unsigned char* bytes, size_t n) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    out.reserve(n * 2);
-    for (size_t i = 0; i < n; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
-}
-
 std::string hmacSha256Hex(const std::string& key, const std::string& text) {
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
     HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),
          text.size(), mac, &len);
-    return hex(mac, len);
+    return net::hexLower(mac, len);
 }
 
 // 128 random bits: a network never reuses a transaction id, and the server ignores a repeat.
 std::string newTxid() {
     unsigned char bytes[16];
     if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
-    return hex(bytes, sizeof bytes);
+    return net::hexLower(bytes, sizeof bytes);
 }
 
 std::string lower(std::string s) {

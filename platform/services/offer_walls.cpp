@@ -316,6 +316,16 @@ void WapsClient::resetForTests() {
     userId_.clear();
 }
 
+OfferWallClient& offerWallClient(int channel) {
+    switch (channel) {
+        case 1: return YouMiClient::shared();
+        case 2: return DianRuClient::shared();
+        case 3: return AdwoClient::shared();
+        case 4: return WapsClient::shared();
+        default: return O2OmobiClient::shared();
+    }
+}
+
 void resetOfferWallsForTests() {
     O2OmobiClient::shared().resetForTests();
     YouMiClient::shared().resetForTests();

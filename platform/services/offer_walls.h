@@ -227,4 +227,7 @@ private:
 // Every client back to its first state, the presenter removed (tests).
 void resetOfferWallsForTests();
 
+// The client of offer-wall channel 0 to 4 (any other number: channel 0's).
+OfferWallClient& offerWallClient(int channel);
+
 }  // namespace services

@@ -168,15 +168,7 @@ void EndToEnd::tapRow(int row) {
     h->tap(cell);
 }
 
-services::OfferWallClient& EndToEnd::wallClient(int row) {
-    switch (row) {
-        case 1: return services::YouMiClient::shared();
-        case 2: return services::DianRuClient::shared();
-        case 3: return services::AdwoClient::shared();
-        case 4: return services::WapsClient::shared();
-        default: return services::O2OmobiClient::shared();
-    }
-}
+services::OfferWallClient& EndToEnd::wallClient(int row) { return services::offerWallClient(row); }
 
 void EndToEnd::logInOnTopScreen(const Credentials& c) {
     submitLogin(c);

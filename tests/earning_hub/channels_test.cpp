@@ -14,15 +14,7 @@ using hubtest::entries;
 using hubtest::Json;
 using services::OfferWallClient;
 
-OfferWallClient& clientOf(int row) {
-    switch (row) {
-        case 1: return services::YouMiClient::shared();
-        case 2: return services::DianRuClient::shared();
-        case 3: return services::AdwoClient::shared();
-        case 4: return services::WapsClient::shared();
-        default: return services::O2OmobiClient::shared();
-    }
-}
+OfferWallClient& clientOf(int row) { return services::offerWallClient(row); }
 
 // Calls a client received from index `from` on, as [name, args] pairs.
 Json callsSince(const OfferWallClient& c, size_t from) {
