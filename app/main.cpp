@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AppDelegate.h"
+#include "code/ScreenCatalog.h"
 #include "frontend/front_end.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
             auto bar = delegate->bottomView();
             return bar ? bar->viewWithTag(AppDelegate::kFirstTabTag + index) : nullptr;
         };
+        hooks.openScreen = ScreenCatalog::open;
+        hooks.screenNames = ScreenCatalog::names;
         return hooks;
     });
 }

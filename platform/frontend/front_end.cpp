@@ -100,13 +100,23 @@ bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out) 
                       ? ui::Input::tapAlertButton(std::stoi(which))
                       : ui::Input::tapAlertButton(which);
         if (!ok) out << "no alert button " << which << "\n";
+    } else if (verb == "open") {
+        std::string name = rest(in);
+        if (!hooks.openScreen || !hooks.openScreen(name)) {
+            out << "no screen \"" << name << "\"";
+            if (hooks.screenNames) {
+                out << "; screens:";
+                for (auto& n : hooks.screenNames()) out << " " << n;
+            }
+            out << "\n";
+        }
     } else if (verb == "wait") {
         double seconds = 0;
         in >> seconds;
         sys::RunLoop::main().runUntil([] { return false; }, sys::seconds(seconds));
     } else {
         out << "commands: tap TEXT | tapat X Y | drag X1 Y1 X2 Y2 | type TEXT | return | tab N | alert N|TITLE"
-               " | wait SECONDS | show | quit\n";
+               " | open SCREEN | wait SECONDS | show | quit\n";
     }
     return true;
 }

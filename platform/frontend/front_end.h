@@ -16,6 +16,10 @@ namespace frontend {
 struct Hooks {
     // The view that "tab N" taps (the application's own tab bar), or nullptr.
     std::function<std::shared_ptr<ui::View>(int)> tabButton;
+    // "open NAME" pushes a screen by its class name on the current tab (a developer's menu); false
+    // when there is no such screen. `screenNames` lists what "open" takes.
+    std::function<bool(const std::string&)> openScreen;
+    std::function<std::vector<std::string>()> screenNames;
 };
 
 // Reads the settings from the arguments, sets up the main thread, the screen and the resources,

@@ -71,3 +71,14 @@ TEST_F(Console, ExplainsCommandsItDoesNotKnowAndTapsThatMissNothing) {
     EXPECT_NE(run.output.find("commands: tap TEXT"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("nothing shows \"没有这个\""), std::string::npos) << run.output;
 }
+
+TEST_F(Console, OpensAScreenByItsClassNameAndListsTheNamesItKnows) {
+    const std::string swipe = "drag 300 200 20 200\n";
+    ASSERT_EQ(runConsole(dir_, swipe + swipe + swipe + "tap yindao_btn_1\nquit\n").status, 0);
+    ConsoleRun run = runConsole(dir_, "open NoSuchViewController\nopen LoginViewController\nquit\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto refusal = run.output.find("no screen \"NoSuchViewController\"; screens:");
+    ASSERT_NE(refusal, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" LoginViewController", refusal), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("== 用户登录 ==", refusal), std::string::npos) << run.output;
+}

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "code/ScreenCatalog.h"
 #include "code/utility/account/AccountController.h"
 #include "frontend/screen_reader.h"
 #include "net/cookie_store.h"
@@ -278,6 +279,15 @@ std::vector<std::shared_ptr<ui::ViewController>> AppHarness::stack(int tabIndex)
 std::shared_ptr<ui::ViewController> AppHarness::topScreen() const {
     auto t = tab(selectedTab());
     return t ? t->topViewController() : nullptr;
+}
+
+std::shared_ptr<ui::ViewController> AppHarness::open(const std::string& className) {
+    if (!ScreenCatalog::open(className)) {
+        ADD_FAILURE() << "cannot open " << className;
+        return nullptr;
+    }
+    runUntilIdle();
+    return topScreen();
 }
 
 }  // namespace test

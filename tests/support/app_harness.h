@@ -119,6 +119,9 @@ public:
     std::shared_ptr<ui::ViewController> topScreen() const;
     template <class T>
     std::shared_ptr<T> topScreenAs() const { return std::dynamic_pointer_cast<T>(topScreen()); }
+    // Pushes a screen by its class name on the current tab, as the console's "open" does, and runs
+    // until idle. Returns the top screen then, or nullptr (and a test failure) for an unknown name.
+    std::shared_ptr<ui::ViewController> open(const std::string& className);
 
 private:
     template <class T>
