@@ -102,23 +102,16 @@ void Painter::drawText(cairo_t* cr, const std::string& text, const ui::Font& fon
                        ui::TextAlignment alignment, int lines, ui::LineBreakMode mode) {
     if (text.empty() || color.a <= 0) return;
     pango_cairo_update_context(cr, context_);
-    // As many lines as asked for, and no more than fit in the box (one at least).
+    // As many lines as asked for, and no more than fit in the box (one at least), counted by the
+    // rule measurement uses.
     PangoLayout* layout = layoutFor({text, font.size, box.width, font.bold, lines, int(mode), int(alignment)}, font);
-    int count = pango_layout_get_line_count(layout);
-    int shown = lines > 0 ? std::min(count, lines) : count;
-    if (shown > 1) {
-        PangoRectangle first;
-        pango_layout_line_get_pixel_extents(pango_layout_get_line_readonly(layout, 0), nullptr, &first);
-        double lineH = std::max(1, first.height);
-        int fit = std::max(1, int(std::floor(box.height / lineH + 1e-6)));
-        if (fit < shown) {
-            shown = fit;
-            // Truncating modes end the last line that fits with an ellipsis.
-            if (mode == ui::LineBreakMode::TruncateTail || mode == ui::LineBreakMode::TruncateHead ||
-                mode == ui::LineBreakMode::TruncateMiddle) {
-                layout = layoutFor({text, font.size, box.width, font.bold, shown, int(mode), int(alignment)}, font);
-                shown = std::min(shown, pango_layout_get_line_count(layout));
-            }
+    int shown = ui::shownLineCount(layout, lines, box.height);
+    if (shown < ui::shownLineCount(layout, lines)) {
+        // Truncating modes end the last line that fits with an ellipsis.
+        if (mode == ui::LineBreakMode::TruncateTail || mode == ui::LineBreakMode::TruncateHead ||
+            mode == ui::LineBreakMode::TruncateMiddle) {
+            layout = layoutFor({text, font.size, box.width, font.bold, shown, int(mode), int(alignment)}, font);
+            shown = ui::shownLineCount(layout, shown);
         }
     }
     // Collect the lines shown and the height they take, then centre that block vertically.
