@@ -137,7 +137,8 @@ void Painter::drawText(cairo_t* cr, const std::string& text, const ui::Font& fon
 void Painter::paintView(cairo_t* cr, const ui::View& v, int depth) {
     if (v.isHidden()) return;
     Presentation p = presentationAt(v, now_);
-    if (p.alpha <= 0.001) return;
+    const double alpha = p.alpha * stateOpacity(v);
+    if (alpha <= 0.001) return;
     const ui::Rect f = p.frame;
 
     cairo_save(cr);
@@ -155,7 +156,7 @@ void Painter::paintView(cairo_t* cr, const ui::View& v, int depth) {
         cairo_restore(cr);
         return;
     }
-    bool group = p.alpha < 0.999 || isolates(v);
+    bool group = alpha < 0.999;
     if (group) cairo_push_group(cr);
 
     const double radius = std::min(v.cornerRadius(), std::min(f.width, f.height) / 2);
@@ -184,7 +185,6 @@ void Painter::paintView(cairo_t* cr, const ui::View& v, int depth) {
         auto children = v.subviews();
         for (const auto& child : children) paintView(cr, *child, depth + 1);
     }
-    paintOverlay(*this, cr, v);
     cairo_restore(cr);
 
     // A layer border lies above the content and the sublayers.
@@ -203,7 +203,7 @@ void Painter::paintView(cairo_t* cr, const ui::View& v, int depth) {
 
     if (group) {
         cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, p.alpha);
+        cairo_paint_with_alpha(cr, alpha);
     }
     cairo_restore(cr);
 }
