@@ -106,14 +106,15 @@ bool Input::pressReturn(Window* window) {
 bool Input::tapAlertButton(int index) {
     auto alerts = AlertView::visibleAlerts();
     if (alerts.empty()) return false;
-    return alerts.back()->tapButtonAtIndex(index);
+    // A tap on the button where it shows: an alert that is not on screen takes none.
+    auto button = alerts.back()->buttonViewAtIndex(index);
+    return button && button->window() && tap(button);
 }
 
 bool Input::tapAlertButton(const std::string& title) {
     auto alerts = AlertView::visibleAlerts();
     if (alerts.empty()) return false;
-    int i = alerts.back()->buttonIndexForTitle(title);
-    return i >= 0 && alerts.back()->tapButtonAtIndex(i);
+    return tapAlertButton(alerts.back()->buttonIndexForTitle(title));
 }
 
 }  // namespace ui

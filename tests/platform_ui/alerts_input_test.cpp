@@ -87,6 +87,27 @@ TEST_F(Alerts, ShownFromAnotherThreadAppearsOnTheMainThread) {
     EXPECT_EQ(AlertView::visibleAlerts().size(), 1u);
 }
 
+TEST_F(Alerts, ShownBeforeAnyWindowIsKeyAppearsOnceOneIs) {
+    ui::Application::shared().reset();  // launching: no key window yet
+    auto d = std::make_shared<AlertLog>();
+    auto a = AlertView::make("", "本应用不支持模拟器运行", d, "确定");
+    a->setAlertViewStyle(AlertViewStyle::PlainTextInput);
+    a->show();
+    EXPECT_FALSE(Input::tapAlertButton("确定")) << "nothing on screen to tap yet";
+
+    auto later = std::make_shared<Window>(Screen::main().bounds());
+    auto content = std::make_shared<View>(Screen::main().bounds());
+    later->addSubview(content);
+    later->makeKeyAndVisible();
+    EXPECT_EQ(a->superview(), later->alertLayer());
+    EXPECT_FALSE(later->alertLayer()->isHidden());
+    EXPECT_NEAR(a->frameInWindow().x + a->frameInWindow().width / 2, Screen::main().bounds().width / 2, 1);
+    EXPECT_TRUE(Input::typeText("x")) << "its field takes the typing";
+    EXPECT_TRUE(Input::tapAlertButton("确定"));
+    EXPECT_EQ(d->log, (Log{"click0:x", "dismiss0"}));
+    EXPECT_TRUE(later->alertLayer()->isHidden());
+}
+
 TEST_F(Alerts, DelegateIsHeldWeakly) {
     auto d = std::make_shared<AlertLog>();
     auto a = AlertView::make("", "x", d, "确定");
