@@ -206,10 +206,13 @@ TEST_F(InputPath, TapsTypingAndRecognizersFollowThePlatform) {
     EXPECT_TRUE(Input::deleteBackward());
     EXPECT_EQ(field->text(), "ab");
     EXPECT_EQ(field->displayText(), "\u25CF\u25CF");
+    EXPECT_TRUE(Input::deleteAll());  // select all, delete: one change of the whole text
+    EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(Input::typeText("cd"));
     EXPECT_TRUE(Input::typeText("\n"));  // the delegate closes the keyboard and refuses the change
-    EXPECT_EQ(field->text(), "ab");
+    EXPECT_EQ(field->text(), "cd");
     EXPECT_FALSE(field->isFirstResponder());
-    EXPECT_EQ(fields->log, (Log{"begin", "0+0:ab", "2+0:密", "2+1:", "2+0:\n", "end"}));
+    EXPECT_EQ(fields->log, (Log{"begin", "0+0:ab", "2+0:密", "2+1:", "0+2:", "0+0:cd", "2+0:\n", "end"}));
     EXPECT_FALSE(Input::typeText("x"));  // no first responder
 
     // The label does not take touches until told to.
