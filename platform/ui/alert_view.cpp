@@ -150,7 +150,8 @@ void AlertView::layoutSubviews() {
             l->setFrame({16, y, inner, 0});
             return;
         }
-        Size s = measureText(l->text(), l->font(), inner, 0);
+        // Sized by its own measurement, which the painter honours line for line.
+        Size s = l->sizeThatFits({inner, 0});
         l->setFrame({16, y, inner, s.height});
         y += s.height + 6;
     };
