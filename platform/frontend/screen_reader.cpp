@@ -129,17 +129,18 @@ std::shared_ptr<ui::View> tappableAncestor(const std::shared_ptr<ui::View>& view
 }
 
 namespace {
-// A row reads as its texts and buttons, left to right.
+// A row reads as its texts, buttons and fields, left to right.
 std::string rowLine(const std::shared_ptr<ui::TableViewCell>& cell) {
     std::string line;
     auto add = [&](const std::string& part) { line += (line.empty() ? "" : " | ") + part; };
     ui::forEachView(cell, true, [&](const ui::ViewPtr& v) {
-        if (insideA<ui::Button>(*v)) return;
-        if (dynamic_cast<ui::Button*>(v.get())) {
+        if (insideA<ui::Button>(*v) || insideA<ui::TextField>(*v)) return;
+        if (dynamic_cast<ui::TextField*>(v.get())) {
+            add("<" + shownText(*v) + ">");
+        } else if (dynamic_cast<ui::Button*>(v.get())) {
             if (!shownText(*v).empty()) add("[" + shownText(*v) + "]");
-            // The disclosure indicator is decoration, not text.
-        } else if (dynamic_cast<ui::Label*>(v.get()) && v->typeName() != "DisclosureIndicator" &&
-                   !shownText(*v).empty()) {
+        } else if (dynamic_cast<ui::Label*>(v.get()) && !shownText(*v).empty() &&
+                   v->typeName() != "DisclosureIndicator") {  // the ">" is decoration, not text
             add(shownText(*v));
         }
     });

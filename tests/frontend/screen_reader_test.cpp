@@ -10,6 +10,7 @@
 #include "ui/control.h"
 #include "ui/image_view.h"
 #include "ui/table_view.h"
+#include "ui/text_field.h"
 
 namespace {
 
@@ -123,13 +124,18 @@ TEST(ScreenReader, RowsOutOfSightFollowTheVisibleOnesWithTheWayToThem) {
 }
 
 // Twenty rows scrolled to the middle: the rows above and below the visible ones, each marked with
-// its side, and a drag for each way.
+// its side, and a drag for each way. A field in a row reads with the row.
 class Numbers : public ui::TableViewDataSource {
 public:
     int tableView_numberOfRowsInSection(ui::TableView&, int) override { return 20; }
     ui::TableViewCellPtr tableView_cellForRowAtIndexPath(ui::TableView&, ui::IndexPath ip) override {
         auto cell = std::make_shared<ui::TableViewCell>();
         cell->textLabel()->setText("第" + std::to_string(ip.row) + "行");
+        if (ip.row == 9) {  // a form row
+            auto field = std::make_shared<ui::TextField>(ui::Rect{100, 10, 200, 24});
+            field->setPlaceholder("请输入昵称");
+            cell->contentView()->addSubview(field);
+        }
         return cell;
     }
 };
@@ -146,7 +152,7 @@ TEST(ScreenReader, RowsAboveAndBelowAreMarkedBySide) {
     table->setContentOffset({0, 44 * 8});
 
     std::string screen = h.screenText();
-    size_t visible = at(screen, "- 第8行\n- 第9行\n- 第10行\n- 第11行\n- 第12行\n");
+    size_t visible = at(screen, "- 第8行\n- 第9行 | <请输入昵称>\n- 第10行\n- 第11行\n- 第12行\n");
     size_t hint = at(screen, "(rows off-screen: drag 160 265 160 155 scrolls down, drag 160 155 160 265 scrolls up)\n");
     size_t above = at(screen, "- 第0行 (off-screen, above)\n");
     size_t lastAbove = at(screen, "- 第7行 (off-screen, above)\n");
