@@ -105,6 +105,24 @@ TEST_F(Rankings, ShowLastWeeksListUnderTheHeader) {
     }
 }
 
+// The back button shows the tab bar again whatever screen lies beneath, not only a tab's root.
+TEST_F(Rankings, BackShowsTheTabBarOverAnyScreen) {
+    h->server().script("Rank/index", test::Reply::envelope(1, "", rows({})));
+    for (const auto& kind : kKinds) {
+        SCOPED_TRACE(kind.screen);
+        auto login = h->open("LoginViewController");
+        h->advance(1);
+        ASSERT_FALSE(h->bottomBarVisible()) << "the login screen hides the bar";
+        open(kind);
+        h->tap("返回");
+        h->advance(1);
+        EXPECT_EQ(h->topScreen(), login);
+        EXPECT_TRUE(h->bottomBarVisible());
+        h->tap("返回");
+        h->advance(1);
+    }
+}
+
 // The points ranking lays its overlay over its own view; the user-count ranking over the whole
 // navigation controller, bar included.
 TEST_F(Rankings, OverlayWhileTheListLoads) {
