@@ -23,6 +23,16 @@ size_t at(const std::string& text, const std::string& what) {
     return pos;
 }
 
+// The parts appear in `text` in this order.
+void expectInOrder(const std::string& text, const std::vector<std::string>& parts) {
+    size_t from = 0;
+    for (const std::string& part : parts) {
+        size_t pos = text.find(part, from);
+        ASSERT_NE(pos, std::string::npos) << "no \"" << part << "\" after the parts before it in\n" << text;
+        from = pos + part.size();
+    }
+}
+
 // The home tab's list gets the scriptable server's default refusal: its alert is not what is read here.
 void dismissAlerts(test::AppHarness& h) {
     while (h.topAlert()) h.tapAlertButton(0);
@@ -98,15 +108,9 @@ TEST(ScreenReader, RowsOutOfSightFollowTheVisibleOnesWithTheWayToThem) {
     h.advance(1);
 
     std::string screen = h.screenText();
-    size_t own = at(screen, "| [编辑资料]\n");
-    size_t lastVisible = at(screen, "- 推广明细 | 3\n");
-    size_t hint = at(screen, "(rows off-screen: drag ");
-    size_t below = at(screen, "- 更换帐号 (off-screen, below)\n");
-    size_t bar = at(screen, "[我的] (selected)\n");
-    EXPECT_LT(own, lastVisible);
-    EXPECT_LT(lastVisible, hint);
-    EXPECT_LT(hint, below);
-    EXPECT_LT(below, bar) << "the table's rows before the tab bar";
+    // The table's rows, those out of sight included, come before the tab bar.
+    expectInOrder(screen, {"| [编辑资料]\n", "- 推广明细 | 3\n", "(rows off-screen: drag ",
+                           "- 更换帐号 (off-screen, below)\n", "[我的] (selected)\n"});
     EXPECT_FALSE(h.shows("更换帐号")) << "out of sight, not to be tapped";
 
     // The drag the hint gives, as a person would type it.
@@ -151,16 +155,11 @@ TEST(ScreenReader, RowsAboveAndBelowAreMarkedBySide) {
     table->reloadData();
     table->setContentOffset({0, 44 * 8});
 
-    std::string screen = h.screenText();
-    size_t visible = at(screen, "- 第8行\n- 第9行 | <请输入昵称>\n- 第10行\n- 第11行\n- 第12行\n");
-    size_t hint = at(screen, "(rows off-screen: drag 160 265 160 155 scrolls down, drag 160 155 160 265 scrolls up)\n");
-    size_t above = at(screen, "- 第0行 (off-screen, above)\n");
-    size_t lastAbove = at(screen, "- 第7行 (off-screen, above)\n");
-    size_t below = at(screen, "- 第13行 (off-screen, below)\n");
-    at(screen, "- 第19行 (off-screen, below)\n");
-    EXPECT_LT(visible, hint);
-    EXPECT_LT(hint, above);
-    EXPECT_LT(lastAbove, below);
+    expectInOrder(h.screenText(),
+                  {"- 第8行\n- 第9行 | <请输入昵称>\n- 第10行\n- 第11行\n- 第12行\n",
+                   "(rows off-screen: drag 160 265 160 155 scrolls down, drag 160 155 160 265 scrolls up)\n",
+                   "- 第0行 (off-screen, above)\n", "- 第7行 (off-screen, above)\n", "- 第13行 (off-screen, below)\n",
+                   "- 第19行 (off-screen, below)\n"});
 }
 
 }  // namespace
