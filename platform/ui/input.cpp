@@ -7,6 +7,7 @@
 #include "ui/control.h"
 #include "ui/gesture.h"
 #include "ui/scroll_view.h"
+#include "ui/text_view.h"
 #include "ui/window.h"
 
 namespace ui {
@@ -111,6 +112,13 @@ bool Input::pressReturn(Window* window) {
     // one-line field never keeps it), then reports the return to whatever still edits.
     r->insertText("\n");
     if (auto still = w->firstResponder()) still->returnKeyPressed();
+    return true;
+}
+
+bool Input::moveCaret(int delta, Window* window) {
+    auto text = std::dynamic_pointer_cast<TextView>(responder(window));
+    if (!text) return false;
+    text->moveCaret(delta);
     return true;
 }
 

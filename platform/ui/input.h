@@ -28,6 +28,8 @@ struct Input {
     // Empties the text being edited, as selecting all and deleting does.
     static bool deleteAll(Window* window = nullptr);
     static bool pressReturn(Window* window = nullptr);
+    // The arrow keys: moves the caret of the text view being edited by `delta` characters.
+    static bool moveCaret(int delta, Window* window = nullptr);
     // Taps a button of the topmost alert by index or title.
     static bool tapAlertButton(int index);
     static bool tapAlertButton(const std::string& title);

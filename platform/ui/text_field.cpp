@@ -36,6 +36,10 @@ void TextField::setBorderStyle(TextBorderStyle s) {
     borderStyle_ = s;
     markDisplayChanged();
 }
+void TextField::setKeyboardType(KeyboardType k) {
+    keyboard_ = k;
+    markDisplayChanged();
+}
 void TextField::setSecureTextEntry(bool s) {
     secure_ = s;
     markDisplayChanged();
@@ -125,7 +129,8 @@ bool TextField::resignFirstResponder() {
     return true;
 }
 
-void TextField::insertText(const std::string& s) {
+void TextField::insertText(const std::string& typed) {
+    std::string s = typedOnKeyboard(keyboard_, typed);
     if (!isEnabled() || s.empty()) return;
     TextRange range{utf8Length(text_), 0};
     if (auto d = delegate(); d && !d->textField_shouldChangeCharactersInRange_replacementString(*this, range, s)) return;
@@ -185,6 +190,7 @@ std::string TextField::stateDescription() const {
     if (text_.empty() && !placeholder_.empty()) add("placeholder");
     if (secure_) add("secure");
     if (editing_) add("editing");
+    if (keyboardLimitsTyping(keyboard_)) add(keyboardName(keyboard_));
     return s;
 }
 

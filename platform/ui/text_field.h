@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ui/control.h"
+#include "ui/keyboard.h"
 
 namespace ui {
 
@@ -27,7 +28,6 @@ public:
     virtual bool textFieldShouldReturn(TextField&) { return true; }
 };
 
-enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, EmailAddress, DecimalPad };
 enum class ReturnKeyType { Default, Go, Next, Search, Send, Done };
 enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
 enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
@@ -52,8 +52,9 @@ public:
     void setTextAlignment(TextAlignment a);
     TextBorderStyle borderStyle() const { return borderStyle_; }
     void setBorderStyle(TextBorderStyle s);
+    // The keyboard the field asks for; a pad types only the characters it has keys for.
     KeyboardType keyboardType() const { return keyboard_; }
-    void setKeyboardType(KeyboardType k) { keyboard_ = k; }
+    void setKeyboardType(KeyboardType k);
     ReturnKeyType returnKeyType() const { return returnKey_; }
     void setReturnKeyType(ReturnKeyType r) { returnKey_ = r; }
     bool isSecureTextEntry() const { return secure_; }

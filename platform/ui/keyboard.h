@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+
+namespace ui {
+
+// The on-screen keyboard a text input asks for.
+enum class KeyboardType {
+    Default,
+    ASCIICapable,
+    NumbersAndPunctuation,
+    URL,
+    NumberPad,
+    PhonePad,
+    NamePhonePad,
+    EmailAddress,
+    DecimalPad,
+};
+
+// What a person calls the keyboard ("number pad", "name and phone pad", ...).
+std::string keyboardName(KeyboardType type);
+// The pads whose keys are only some characters: the number, decimal and phone pads, and the
+// keyboard that types plain ASCII. The others can type anything.
+bool keyboardLimitsTyping(KeyboardType type);
+// `text` typed on the keyboard: the characters it has no key for are dropped. A line break (the
+// return key) always passes.
+std::string typedOnKeyboard(KeyboardType type, const std::string& text);
+
+}  // namespace ui
