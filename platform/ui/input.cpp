@@ -6,6 +6,7 @@
 #include "ui/application.h"
 #include "ui/control.h"
 #include "ui/gesture.h"
+#include "ui/keyboard.h"
 #include "ui/scroll_view.h"
 #include "ui/text_view.h"
 #include "ui/window.h"
@@ -84,6 +85,15 @@ bool Input::drag(Point from, Point to, int steps, Window* window) {
 }
 
 bool Input::typeText(const std::string& text, Window* window) {
+    auto r = responder(window);
+    if (!r) return false;
+    auto* keys = dynamic_cast<KeyboardInput*>(r.get());
+    std::string typed = keys ? typedOnKeyboard(keys->keyboardType(), text) : text;
+    if (!typed.empty()) r->insertText(typed);
+    return true;
+}
+
+bool Input::paste(const std::string& text, Window* window) {
     auto r = responder(window);
     if (!r) return false;
     r->insertText(text);

@@ -22,8 +22,11 @@ struct Input {
     // A drag from one point to the other in steps: scrolls the innermost scroll view under `from`;
     // elsewhere the hit view gets the touches.
     static bool drag(Point from, Point to, int steps = 8, Window* window = nullptr);
-    // Typing goes to the first responder.
+    // Typing goes to the first responder, on the keyboard it asks for: the keys that keyboard
+    // lacks type nothing (a number pad types digits only).
     static bool typeText(const std::string& text, Window* window = nullptr);
+    // A paste goes to the first responder whole, whatever its keyboard.
+    static bool paste(const std::string& text, Window* window = nullptr);
     static bool deleteBackward(Window* window = nullptr);
     // Empties the text being edited, as selecting all and deleting does.
     static bool deleteAll(Window* window = nullptr);

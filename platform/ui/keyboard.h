@@ -16,6 +16,14 @@ enum class KeyboardType {
     DecimalPad,
 };
 
+// A view that takes typing from a keyboard of its choosing (text fields, text views). The input
+// path types on that keyboard: keys it lacks type nothing. A paste is not typed and goes in whole.
+class KeyboardInput {
+public:
+    virtual ~KeyboardInput() = default;
+    virtual KeyboardType keyboardType() const = 0;
+};
+
 // What a person calls the keyboard ("number pad", "name and phone pad", ...).
 std::string keyboardName(KeyboardType type);
 // The pads whose keys are only some characters: the number, decimal and phone pads, and the

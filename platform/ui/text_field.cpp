@@ -129,8 +129,7 @@ bool TextField::resignFirstResponder() {
     return true;
 }
 
-void TextField::insertText(const std::string& typed) {
-    std::string s = typedOnKeyboard(keyboard_, typed);
+void TextField::insertText(const std::string& s) {
     if (!isEnabled() || s.empty()) return;
     TextRange range{utf8Length(text_), 0};
     if (auto d = delegate(); d && !d->textField_shouldChangeCharactersInRange_replacementString(*this, range, s)) return;

@@ -34,7 +34,7 @@ enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 
 // One line of editable text. A tap makes it the first responder; typing reaches it through the
 // input path, asking the delegate about every change.
-class TextField : public Control {
+class TextField : public Control, public KeyboardInput {
 public:
     TextField() = default;
     explicit TextField(Rect frame) : Control(frame) {}
@@ -52,8 +52,7 @@ public:
     void setTextAlignment(TextAlignment a);
     TextBorderStyle borderStyle() const { return borderStyle_; }
     void setBorderStyle(TextBorderStyle s);
-    // The keyboard the field asks for; a pad types only the characters it has keys for.
-    KeyboardType keyboardType() const { return keyboard_; }
+    KeyboardType keyboardType() const override { return keyboard_; }
     void setKeyboardType(KeyboardType k);
     ReturnKeyType returnKeyType() const { return returnKey_; }
     void setReturnKeyType(ReturnKeyType r) { returnKey_ = r; }

@@ -169,10 +169,8 @@ bool TextView::change(TextRange range, const std::string& replacement) {
     return true;
 }
 
-void TextView::insertText(const std::string& typed) {
-    if (!editable_) return;
-    std::string s = typedOnKeyboard(keyboard_, typed);
-    if (s.empty()) return;
+void TextView::insertText(const std::string& s) {
+    if (!editable_ || s.empty()) return;
     change(selection_, s);
 }
 
@@ -202,7 +200,6 @@ void TextView::touchesBegan(Point) { touching_ = !isDragging(); }
 void TextView::touchesEnded(Point p) {
     if (!touching_) return;
     touching_ = false;
-    if (!editable_) return;
     if (!isFirstResponder() && !becomeFirstResponder()) return;
     size_t byte = textIndexAtPoint(text_, font_, textWidth(), {p.x - kTextInset.left, p.y - kTextInset.top}, alignment_);
     userMovedSelection({utf8Length(text_.substr(0, byte)), 0});

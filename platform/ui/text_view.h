@@ -31,7 +31,7 @@ public:
 // the first responder and puts the caret where it landed; typing replaces the selection at the
 // caret and the return key types a line break, each change asked of the delegate first. It
 // scrolls to follow the caret unless scrolling is off; with user interaction off it takes no taps.
-class TextView : public ScrollView {
+class TextView : public ScrollView, public KeyboardInput {
 public:
     // Between the view's edges and the text.
     static constexpr EdgeInsets kTextInset{8, 5, 8, 5};
@@ -49,7 +49,7 @@ public:
     void setTextAlignment(TextAlignment a);
     bool isEditable() const { return editable_; }
     void setEditable(bool e);
-    KeyboardType keyboardType() const { return keyboard_; }
+    KeyboardType keyboardType() const override { return keyboard_; }
     void setKeyboardType(KeyboardType k) { keyboard_ = k; }
     ReturnKeyType returnKeyType() const { return returnKey_; }
     void setReturnKeyType(ReturnKeyType r) { returnKey_ = r; }
@@ -71,6 +71,7 @@ public:
     bool canBecomeFirstResponder() const override { return editable_; }
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
+    // Replaces the selection (typed or pasted).
     void insertText(const std::string& text) override;
     void deleteBackward() override;
     void deleteAll() override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -39,14 +40,17 @@ protected:
         Rect f = v->frameInWindow();
         return {f.x + f.width / 2, f.y + f.height / 2};
     }
-    // The text a person reads in the band across the middle of a wheel.
+    // The text a person reads in the band across the middle of a wheel; a wheel that has not come
+    // to rest on a row shows none there.
     std::string inBand(const PickerViewPtr& wheel) {
-        Point band = centreOf(wheel);
-        std::string found;
+        Rect f = wheel->frameInWindow();
+        double bandTop = f.y + (f.height - PickerView::kRowHeight) / 2;
         for (auto& v : frontend::visibleViews(*window))
-            if (auto l = std::dynamic_pointer_cast<Label>(v); l && l->isDescendantOf(wheel.get()) && l->frameInWindow().contains(band))
-                found = l->text();
-        return found;
+            if (auto l = std::dynamic_pointer_cast<Label>(v); l && l->isDescendantOf(wheel.get())) {
+                Rect r = l->frameInWindow();
+                if (std::abs(r.y - bandTop) < 0.5 && r.height == PickerView::kRowHeight) return l->text();
+            }
+        return "(between rows)";
     }
     // A drag on the wheel that moves its rows up by `rows` rows (down when negative).
     void turn(const PickerViewPtr& wheel, double rows) {

@@ -212,6 +212,11 @@ void AppHarness::type(const std::string& text) {
     runUntilIdle();
 }
 
+void AppHarness::paste(const std::string& text) {
+    EXPECT_TRUE(ui::Input::paste(text, &window())) << "no text field is being edited";
+    runUntilIdle();
+}
+
 void AppHarness::drag(ui::Point from, ui::Point to) {
     ui::Input::drag(from, to, 8, &window());
     runUntilIdle();

@@ -91,7 +91,10 @@ public:
     void tap(const std::shared_ptr<ui::View>& view);
     void tapAt(ui::Point windowPoint);
     void tapTab(int index);
+    // Typed on the keyboard the field asks for (a number pad types digits only).
     void type(const std::string& text);
+    // Pasted: goes in whole, whatever the keyboard.
+    void paste(const std::string& text);
     void drag(ui::Point from, ui::Point to);
 
     // Alerts, oldest first.
