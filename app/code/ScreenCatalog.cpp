@@ -5,13 +5,18 @@
 
 #include "AppDelegate.h"
 #include "code/content/AppMarket/AppMarketViewController.h"
+#include "code/content/More/ChouJiangViewController.h"
 #include "code/content/More/MoreViewController.h"
 #include "code/content/PersonMsg/BaseSettingViewController.h"
 #include "code/content/PersonMsg/LoginViewController.h"
 #include "code/content/PersonMsg/PersonMsgViewController.h"
 #include "code/content/PersonMsg/PersonSettingViewController.h"
 #include "code/content/PersonMsg/RegisterViewController.h"
+#include "code/content/PersonMsg/promotionCernter/ApplyDetailViewController.h"
+#include "code/content/PersonMsg/promotionCernter/ScoreDetailViewController.h"
+#include "code/content/PersonMsg/wealthCenter/MoneyRecordViewController.h"
 #include "code/content/Setting/RedeemViewController.h"
+#include "code/content/Setting/SettingViewController.h"
 #include "code/utility/webview/QVWebViewController.h"
 
 namespace ScreenCatalog {
@@ -28,14 +33,19 @@ Factory plain() {
 const std::map<std::string, Factory>& catalogue() {
     static const std::map<std::string, Factory> screens{
         {"AppMarketViewController", plain<AppMarketViewController>()},
+        {"ApplyDetailViewController", plain<ApplyDetailViewController>()},
         {"BaseSettingViewController", plain<BaseSettingViewController>()},
+        {"ChouJiangViewController", plain<ChouJiangViewController>()},
         {"LoginViewController", plain<LoginViewController>()},
+        {"MoneyRecordViewController", plain<MoneyRecordViewController>()},
         {"MoreViewController", plain<MoreViewController>()},
         {"PersonMsgViewController", plain<PersonMsgViewController>()},
         {"PersonSettingViewController", plain<PersonSettingViewController>()},
         {"QVWebViewController", plain<QVWebViewController>()},
         {"RedeemViewController", plain<RedeemViewController>()},
         {"RegisterViewController", plain<RegisterViewController>()},
+        {"ScoreDetailViewController", plain<ScoreDetailViewController>()},
+        {"SettingViewController", plain<SettingViewController>()},
     };
     return screens;
 }

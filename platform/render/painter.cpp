@@ -107,9 +107,10 @@ void Painter::drawText(cairo_t* cr, const std::string& text, const ui::Font& fon
     int count = pango_layout_get_line_count(layout);
     int shown = lines > 0 ? std::min(count, lines) : count;
     if (shown > 1) {
+        // Unrounded: a box measured for n lines holds n of them.
         PangoRectangle first;
-        pango_layout_line_get_pixel_extents(pango_layout_get_line_readonly(layout, 0), nullptr, &first);
-        double lineH = std::max(1, first.height);
+        pango_layout_line_get_extents(pango_layout_get_line_readonly(layout, 0), nullptr, &first);
+        double lineH = std::max(1.0, double(first.height) / PANGO_SCALE);
         int fit = std::max(1, int(std::floor(box.height / lineH + 1e-6)));
         if (fit < shown) {
             shown = fit;
