@@ -196,6 +196,7 @@ TEST_F(RecordLists, PagesFollowTheTotal) {
         for (int r = 0; r < c.rowsAfter.back(); ++r) {
             const std::string id = std::to_string(r + 1) + " | ";
             EXPECT_EQ(shown[static_cast<size_t>(r)].substr(0, id.size()), id);
+            EXPECT_EQ(shown[static_cast<size_t>(r)].find("加载"), std::string::npos) << "a record row shows the footer";
         }
         // "已加载全部" asks for nothing more.
         tapFooter();

@@ -3,7 +3,6 @@
 // test can tell from the pixels which prize a sector holds.
 #include <cmath>
 #include <optional>
-#include <string>
 
 #include "ui/geometry.h"
 
@@ -29,7 +28,5 @@ inline std::optional<long long> prizeOfColour(ui::Color c) {
     }
     return std::nullopt;
 }
-
-inline std::string describe(ui::Color c) { return c.describe(); }
 
 }  // namespace wheelart
