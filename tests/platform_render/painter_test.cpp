@@ -358,7 +358,9 @@ TEST_F(PainterTest, UntimedKeyFramesPaceEvenlyAndRepeatForEver) {
         }
         // Round after round, long after any count a person would see end.
         clock_->advanceSeconds(4 * 1e6);
-        if (c.even) EXPECT_NEAR(x(), 100, 1e-3);
+        if (c.even) {
+            EXPECT_NEAR(x(), 100, 1e-3);
+        }
         EXPECT_TRUE(render::hasMovingContent(*v, render::clockSeconds()));
         ASSERT_NE(v->animationForKey("move"), nullptr);
         EXPECT_TRUE(v->animationForKey("move")->animation.repeatsForever());
