@@ -14,7 +14,7 @@
 #include "render/bitmap.h"
 #include "services/analytics.h"
 #include "support/app_harness.h"
-#include "ui/dump.h"
+#include "support/table_text.h"
 #include "ui/label.h"
 #include "ui/table_view.h"
 
@@ -47,19 +47,7 @@ protected:
     }
 
     // The names of a menu's rows, section by section, as they show.
-    static std::vector<std::string> rowNames(ui::TableView& table) {
-        std::vector<std::string> out;
-        for (int s = 0; s < table.numberOfSections(); ++s) {
-            for (int r = 0; r < table.numberOfRowsInSection(s); ++r) {
-                auto cell = table.cellForRowAtIndexPath({s, r});
-                std::string name;
-                if (cell)
-                    for (auto& label : ui::findAll<ui::Label>(cell->contentView(), true)) name += label->text();
-                out.push_back(name);
-            }
-        }
-        return out;
-    }
+    static std::vector<std::string> rowNames(ui::TableView& table) { return test::rowTexts(table); }
     // The colour the painted screen shows in a row, right of its name and left of its arrow.
     ui::Color rowColour(const std::string& name) const {
         auto label = h->find(name);

@@ -15,12 +15,11 @@
 #include "code/content/PersonMsg/RecordListViewController.h"
 #include "code/content/PersonMsg/wealthCenter/MoneyRecordViewController.h"
 #include "support/app_harness.h"
+#include "support/table_text.h"
 #include "sys/runloop.h"
 #include "sys/settings.h"
 #include "ui/activity_indicator.h"
-#include "ui/dump.h"
 #include "ui/input.h"
-#include "ui/label.h"
 
 namespace {
 
@@ -68,25 +67,9 @@ protected:
     }
     std::shared_ptr<RecordListViewController> list() const { return h->topScreenAs<RecordListViewController>(); }
 
-    // Each row as the user reads it: the texts its cell shows, joined by " | ".
     std::vector<std::string> rows() const {
-        std::vector<std::string> out;
         auto screen = list();
-        if (!screen) return out;
-        auto table = screen->tableView();
-        for (int r = 0; r < table->numberOfRowsInSection(0); ++r) {
-            auto cell = table->cellForRowAtIndexPath({0, r});
-            std::string line;
-            if (cell) {
-                for (auto& label : ui::findAll<ui::Label>(cell, true)) {
-                    if (label->text().empty()) continue;
-                    if (!line.empty()) line += " | ";
-                    line += label->text();
-                }
-            }
-            out.push_back(line);
-        }
-        return out;
+        return screen ? test::rowTexts(*screen->tableView()) : std::vector<std::string>{};
     }
     std::string footer() const {
         auto r = rows();
