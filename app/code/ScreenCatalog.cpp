@@ -6,7 +6,9 @@
 #include "AppDelegate.h"
 #include "code/content/AppMarket/AppMarketViewController.h"
 #include "code/content/More/ChouJiangViewController.h"
+#include "code/content/More/HeroViewController.h"
 #include "code/content/More/MoreViewController.h"
+#include "code/content/More/RichListViewController.h"
 #include "code/content/PersonMsg/BaseSettingViewController.h"
 #include "code/content/PersonMsg/LoginViewController.h"
 #include "code/content/PersonMsg/PersonMsgViewController.h"
@@ -36,6 +38,7 @@ const std::map<std::string, Factory>& catalogue() {
         {"ApplyDetailViewController", plain<ApplyDetailViewController>()},
         {"BaseSettingViewController", plain<BaseSettingViewController>()},
         {"ChouJiangViewController", plain<ChouJiangViewController>()},
+        {"HeroViewController", plain<HeroViewController>()},
         {"LoginViewController", plain<LoginViewController>()},
         {"MoneyRecordViewController", plain<MoneyRecordViewController>()},
         {"MoreViewController", plain<MoreViewController>()},
@@ -44,6 +47,7 @@ const std::map<std::string, Factory>& catalogue() {
         {"QVWebViewController", plain<QVWebViewController>()},
         {"RedeemViewController", plain<RedeemViewController>()},
         {"RegisterViewController", plain<RegisterViewController>()},
+        {"RichListViewController", plain<RichListViewController>()},
         {"ScoreDetailViewController", plain<ScoreDetailViewController>()},
         {"SettingViewController", plain<SettingViewController>()},
     };

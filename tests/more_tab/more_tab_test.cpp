@@ -1,6 +1,8 @@
 // The More tab: its rows and what each does, the orange highlight that goes 0.1 s after a tap, and
 // the version check against the fake server.
 #include "code/content/More/ChouJiangViewController.h"
+#include "code/content/More/HeroViewController.h"
+#include "code/content/More/RichListViewController.h"
 #include "code/content/More/MoreViewController.h"
 #include "code/content/PersonMsg/LoginViewController.h"
 #include "code/utility/webview/QVWebViewController.h"
@@ -74,6 +76,24 @@ TEST_F(MoreTab, ATouchedRowIsOrangeForATenthOfASecond) {
     }
     EXPECT_EQ(h->server().requestCount(), 0u);
     EXPECT_TRUE(h->analyticsEvents().empty());
+}
+
+// The ranking operations (no row calls them) record their event and push their ranking.
+TEST_F(MoreTab, RankingOperations) {
+    logIn();
+    auto screen = more();
+    ASSERT_TRUE(screen);
+    screen->banksSort();
+    h->advance(1);
+    EXPECT_TRUE(h->topScreenAs<RichListViewController>()) << h->screenText();
+    h->tab(2)->popToRootViewController(false);
+    screen->herosSort();
+    h->advance(1);
+    EXPECT_TRUE(h->topScreenAs<HeroViewController>()) << h->screenText();
+    ASSERT_EQ(h->analyticsEvents().size(), 2u);
+    EXPECT_EQ(h->analyticsEvents()[0].id, "banksSort");
+    EXPECT_EQ(h->analyticsEvents()[1].id, "herosSort");
+    EXPECT_EQ(h->analyticsEvents()[1].label, std::optional<std::string>("1001"));
 }
 
 // "通知公告" records "announce" with the current user id and opens the announcements page;

@@ -2,6 +2,8 @@
 
 #include "AppDelegate.h"
 #include "code/content/More/ChouJiangViewController.h"
+#include "code/content/More/HeroViewController.h"
+#include "code/content/More/RichListViewController.h"
 #include "code/content/More/VersionCheck.h"
 #include "code/utility/account/AccountController.h"
 #include "code/utility/app/AppUtility.h"
@@ -79,6 +81,16 @@ void MoreViewController::tableView_didSelectRowAtIndexPath(ui::TableView&, ui::I
 
 void MoreViewController::initChouJiang() {
     if (auto nav = navigationController()) nav->pushViewController(std::make_shared<ChouJiangViewController>(), true);
+}
+
+void MoreViewController::banksSort() {
+    services::Analytics::shared().event("banksSort", AccountController::currentUserIdText());
+    if (auto nav = navigationController()) nav->pushViewController(std::make_shared<RichListViewController>(), true);
+}
+
+void MoreViewController::herosSort() {
+    services::Analytics::shared().event("herosSort", AccountController::currentUserIdText());
+    if (auto nav = navigationController()) nav->pushViewController(std::make_shared<HeroViewController>(), true);
 }
 
 void MoreViewController::updateVersion() {

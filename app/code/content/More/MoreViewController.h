@@ -31,6 +31,10 @@ public:
 
     void initChouJiang();
     void updateVersion();
+    // The weekly rankings, with their analytics events. The ranking rows do not call them: those
+    // rows only light up.
+    void banksSort();
+    void herosSort();
 
     // ui::AlertViewDelegate (the update alert)
     void alertView_clickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
