@@ -134,7 +134,8 @@ TEST_F(MoreTab, AnnouncementsAndTheWheel) {
         h->advance(1);
         EXPECT_TRUE(h->topScreenAs<MoreViewController>());
         EXPECT_TRUE(h->bottomBarVisible());
-        // Only the page went out.
+        // Only the page went out, fetched by the browser as it loads.
+        EXPECT_TRUE(h->server().waitForRequests(1));
         EXPECT_EQ(h->server().requestCount(), 1u);
         EXPECT_EQ(h->server().requestCountTo("Content/lists/pid/1"), 1u);
     }

@@ -85,6 +85,8 @@ TEST_F(SettingsMenu, PagesOpenInTheBrowser) {
         ASSERT_TRUE(web) << h->screenText();
         EXPECT_EQ(web->title(), c.row);
         EXPECT_EQ(web->urlStr(), h->server().baseUrl() + c.path);
+        // The page is fetched by the browser as it loads.
+        EXPECT_TRUE(h->server().waitForRequests(1));
         EXPECT_EQ(h->server().requestCountTo(c.path), 1u);
         h->tap("返回");
         h->advance(1);

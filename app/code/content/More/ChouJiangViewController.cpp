@@ -51,12 +51,8 @@ double ChouJiangViewController::targetForPrize(long long lottery) {
 void ChouJiangViewController::viewDidLoad() {
     ZEZController::viewDidLoad();
     if (auto app = AppDelegate::shared()) app->hiddenBottomView();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
     navigationItem().setLeftBarButtonItem(AppUtility::getNavBtnItemLeftWith_andTitle_andTarget(
-        [weak] {
-            if (auto self = std::static_pointer_cast<ChouJiangViewController>(weak.lock())) self->leftNavBtnClicked();
-        },
-        std::string("返回")));
+        navAction(&ZEZController::leftNavBtnClicked), std::string("返回")));
     // Nothing sets it back: the tab's bar stays black from here on.
     if (auto nav = navigationController()) nav->navigationBar()->setBackgroundColor(ui::Color::black());
     setTitle("幸运抽奖");

@@ -16,47 +16,27 @@
 
 void MoreViewController::viewDidLoad() { runTemplate("精彩更多"); }
 
-void MoreViewController::viewDidUnload() {
-    myTableView.reset();
-    _tableDict = nlohmann::ordered_json::object();
-    ZEZController::viewDidUnload();
-}
-
 void MoreViewController::viewDidAppear(bool animated) {
     ZEZController::viewDidAppear(animated);
     if (auto app = AppDelegate::shared()) app->showBottomView();
 }
 
 void MoreViewController::initData() {
-    auto row = [](const char* img, const char* name) { return nlohmann::ordered_json{{"img", img}, {"name", name}}; };
-    _tableDict = nlohmann::ordered_json::object();
-    _tableDict["00"] = row("more_icon_richList", "上周财富榜");
-    _tableDict["01"] = row("more_icon_heroList", "上周英雄榜");
-    _tableDict["10"] = row("more_icon_tzgg", "通知公告");
-    _tableDict["11"] = row("more_icon_xycj", "幸运抽奖");
-    _tableDict["12"] = row("more_icon_updata", "版本更新");
+    _tableDict = menu::rowDescriptions({{"00", "more_icon_richList", "上周财富榜"},
+                                        {"01", "more_icon_heroList", "上周英雄榜"},
+                                        {"10", "more_icon_tzgg", "通知公告"},
+                                        {"11", "more_icon_xycj", "幸运抽奖"},
+                                        {"12", "more_icon_updata", "版本更新"}});
 }
 
 void MoreViewController::initViews() {
     if (!beginInitViews()) return;
-    auto self = std::static_pointer_cast<MoreViewController>(shared_from_this());
     const double w = AppUtility::screenWidth(), h = AppUtility::screenHeight();
-    ui::Rect frame{0, 0, w, h - 50};
-    if (AppUtility::isIOS7()) frame = {10, 0, w - 20, h - 88};
-    myTableView = std::make_shared<ui::TableView>(frame, ui::TableViewStyle::Grouped);
+    addMenuTable(AppUtility::isIOS7() ? ui::Rect{10, 0, w - 20, h - 88} : ui::Rect{0, 0, w, h - 50});
     if (AppUtility::isIOS7()) {
         myTableView->setShowsHorizontalScrollIndicator(false);
         myTableView->setShowsVerticalScrollIndicator(false);
     }
-    myTableView->setBackgroundColor(ui::Color::clear());
-    myTableView->setBackgroundView(nullptr);
-    myTableView->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-    myTableView->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
-    view()->addSubview(myTableView);
-}
-
-ui::TableViewCellPtr MoreViewController::tableView_cellForRowAtIndexPath(ui::TableView& tableView, ui::IndexPath ip) {
-    return menu::iconRow(tableView, ip, _tableDict, "MoreViewCellIdentifier", kIconTag, kNameTag);
 }
 
 void MoreViewController::tableView_didSelectRowAtIndexPath(ui::TableView&, ui::IndexPath ip) {

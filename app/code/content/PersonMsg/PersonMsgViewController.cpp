@@ -58,15 +58,13 @@ void PersonMsgViewController::viewDidUnload() {
 }
 
 void PersonMsgViewController::initData() {
-    auto row = [](const char* img, const char* name) { return nlohmann::ordered_json{{"img", img}, {"name", name}}; };
-    _tableDict = nlohmann::ordered_json::object();
-    _tableDict["10"] = row("person_icon_zjf", "总积分");
-    _tableDict["11"] = row("person_icon_ydhjf", "已兑积分");
-    _tableDict["12"] = row("person_icon_wdhjf", "未兑积分");
-    _tableDict["20"] = row("person_icon_jfmx", "积分明细");
-    _tableDict["21"] = row("person_icon_dhjl", "兑换记录");
-    _tableDict["22"] = row("person_icon_tgmx", "推广明细");
-    _tableDict["30"] = row("person_icon_ghzh", "更换帐号");
+    _tableDict = menu::rowDescriptions({{"10", "person_icon_zjf", "总积分"},
+                                        {"11", "person_icon_ydhjf", "已兑积分"},
+                                        {"12", "person_icon_wdhjf", "未兑积分"},
+                                        {"20", "person_icon_jfmx", "积分明细"},
+                                        {"21", "person_icon_dhjl", "兑换记录"},
+                                        {"22", "person_icon_tgmx", "推广明细"},
+                                        {"30", "person_icon_ghzh", "更换帐号"}});
 }
 
 void PersonMsgViewController::initViews() {

@@ -55,10 +55,7 @@ void RecordListViewController::initData() {
 }
 
 void RecordListViewController::initNavBtns() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto action = [weak] {
-        if (auto self = std::static_pointer_cast<RecordListViewController>(weak.lock())) self->leftNavBtnClicked();
-    };
+    auto action = navAction(&ZEZController::leftNavBtnClicked);
     navigationItem().setLeftBarButtonItem(
         _layout.rightLookBackButton ? AppUtility::getNavBtnItemRightWith_andTitle_andTarget(action, std::string("返回"))
                                     : AppUtility::getNavBtnItemLeftWith_andTitle_andTarget(action, std::string("返回")));

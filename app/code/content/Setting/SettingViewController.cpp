@@ -13,49 +13,26 @@
 
 void SettingViewController::viewDidLoad() { runTemplate("精彩更多"); }
 
-void SettingViewController::viewDidUnload() {
-    myTableView.reset();
-    _tableDict = nlohmann::ordered_json::object();
-    ZEZController::viewDidUnload();
-}
-
 void SettingViewController::initData() {
-    auto row = [](const char* img, const char* name) { return nlohmann::ordered_json{{"img", img}, {"name", name}}; };
-    _tableDict = nlohmann::ordered_json::object();
-    _tableDict["00"] = row("t_ico_announce", "通知公告");
-    _tableDict["01"] = row("t_ico_invitetech", "推广教程");
-    _tableDict["02"] = row("t_ico_problem", "常见问题");
-    _tableDict["10"] = row("t_ico_about", "关于程序");
-    _tableDict["11"] = row("t_ico_share", "分享到...");
-    _tableDict["12"] = row("t_ico_connect", "联系客服");
-    _tableDict["20"] = row("t_ico_update", "版本更新");
-    _tableDict["21"] = row("t_ico_logout", "注销帐号");
+    _tableDict = menu::rowDescriptions({{"00", "t_ico_announce", "通知公告"},
+                                        {"01", "t_ico_invitetech", "推广教程"},
+                                        {"02", "t_ico_problem", "常见问题"},
+                                        {"10", "t_ico_about", "关于程序"},
+                                        {"11", "t_ico_share", "分享到..."},
+                                        {"12", "t_ico_connect", "联系客服"},
+                                        {"20", "t_ico_update", "版本更新"},
+                                        {"21", "t_ico_logout", "注销帐号"}});
 }
 
+// The same frame on every system version.
 void SettingViewController::initViews() {
     if (!beginInitViews()) return;
-    auto self = std::static_pointer_cast<SettingViewController>(shared_from_this());
-    myTableView = std::make_shared<ui::TableView>(
-        ui::Rect{0, 0, AppUtility::screenWidth(), AppUtility::screenHeight() - 70}, ui::TableViewStyle::Grouped);
-    myTableView->setBackgroundColor(ui::Color::clear());
-    myTableView->setBackgroundView(nullptr);
-    myTableView->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-    myTableView->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
-    view()->addSubview(myTableView);
-}
-
-ui::TableViewCellPtr SettingViewController::tableView_cellForRowAtIndexPath(ui::TableView& tableView,
-                                                                           ui::IndexPath ip) {
-    return menu::iconRow(tableView, ip, _tableDict, "SettingViewCellIdentifier", kIconTag, kNameTag);
+    addMenuTable({0, 0, AppUtility::screenWidth(), AppUtility::screenHeight() - 70});
 }
 
 void SettingViewController::tableView_didSelectRowAtIndexPath(ui::TableView&, ui::IndexPath ip) {
     sendToWebNumber(ip.row + 3 * ip.section);
     menu::deselectLater(myTableView);
-}
-
-void SettingViewController::deselect() {
-    if (myTableView) menu::deselect(*myTableView);
 }
 
 void SettingViewController::sendToWebNumber(int index) {

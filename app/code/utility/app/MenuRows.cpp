@@ -16,6 +16,12 @@ std::string rowKey(ui::IndexPath ip) {
     return key;
 }
 
+nlohmann::ordered_json rowDescriptions(std::initializer_list<RowDescription> rows) {
+    auto dict = nlohmann::ordered_json::object();
+    for (const auto& row : rows) dict[row.key] = {{"img", row.img}, {"name", row.name}};
+    return dict;
+}
+
 void deselect(ui::TableView& table) {
     if (auto selected = table.indexPathForSelectedRow()) table.deselectRowAtIndexPath(*selected, true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the menu screens share: row descriptions keyed "%d%d" (section, then row), the icon-and-name
 // row with its orange highlight, and the deselection of a touched row 0.1 s after the tap.
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,14 @@ inline constexpr double kDeselectDelay = 0.1;
 
 // The key of a row's description: "%d%d" of its section and row.
 std::string rowKey(ui::IndexPath ip);
+
+// Row descriptions: under each key, `img` (the icon's image name) and `name` (the row's text).
+struct RowDescription {
+    const char* key;
+    const char* img;
+    const char* name;
+};
+nlohmann::ordered_json rowDescriptions(std::initializer_list<RowDescription> rows);
 
 // Deselects the table's selected row, animated; nothing when no row is selected.
 void deselect(ui::TableView& table);
