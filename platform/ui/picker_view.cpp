@@ -24,6 +24,13 @@ double PickerView::bandTop() const { return std::max(0.0, (frame().height - kRow
 
 Point PickerView::offsetForRow(int row) const { return {0, row * kRowHeight - bandTop()}; }
 
+std::pair<Point, Point> PickerView::dragBringing(int row) const {
+    Rect f = frameInWindow();
+    Point from{f.x + f.width / 2, f.y + f.height / 2};
+    double by = offsetForRow(std::clamp(row, 0, std::max(0, numberOfRows() - 1))).y - contentOffset().y;
+    return {from, {from.x, from.y - by}};
+}
+
 int PickerView::rowAtOffset(double y) const {
     if (rows_.empty()) return -1;
     int row = static_cast<int>(std::lround((y + bandTop()) / kRowHeight));

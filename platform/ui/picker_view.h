@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/label.h"
@@ -37,6 +38,10 @@ public:
 
     // Where the content rests with `row` in the band.
     Point offsetForRow(int row) const;
+    // A finger's path, in window points, that turns the wheel from where it is to bring `row` into
+    // the band: from the middle of the wheel up or down by the rows between (it may end off the
+    // screen, as a long turn of a wheel does).
+    std::pair<Point, Point> dragBringing(int row) const;
     // Labels of the rows, top to bottom (for the screen reader and tests).
     const std::vector<LabelPtr>& rowLabels() const { return labels_; }
 
