@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/control.h"
+#include "ui/label.h"
 
 namespace ui {
 
@@ -47,13 +48,19 @@ ViewPtr BarButtonItem::view() {
     if (customView_) return customView_;
     if (kind_ != Kind::View) return nullptr;
     if (!made_) {
-        auto b = Button::make(Button::Type::Custom);
-        b->setTitle(title_);
-        // The item's action may drop the item; it runs on a copy.
-        auto action = action_;
-        if (action)
+        if (action_) {
+            auto b = Button::make(Button::Type::Custom);
+            b->setTitle(title_);
+            // The item's action may drop the item; it runs on a copy.
+            auto action = action_;
             b->addAction(TouchUpInside, [action](Control&) { action(); });
-        made_ = b;
+            made_ = b;
+        } else {
+            // An item without an action only shows its title: it reads and draws as text.
+            auto l = View::make<Label>(Rect{}, title_);
+            l->setTextAlignment(TextAlignment::Center);
+            made_ = l;
+        }
         applyStyle();
     }
     return made_;
@@ -61,29 +68,25 @@ ViewPtr BarButtonItem::view() {
 
 // Bordered is the look the navigation bar has always given its titled items.
 void BarButtonItem::applyStyle() {
-    auto b = std::static_pointer_cast<Button>(made_);
-    b->setTitleColor(Color::white());
-    switch (style_) {
-    case BarButtonItemStyle::Plain:
-        b->titleLabel()->setFont(Font::boldSystem(17));
-        b->setBackgroundColor(Color::clear());
-        b->setCornerRadius(0);
-        break;
-    case BarButtonItemStyle::Bordered:
-        b->titleLabel()->setFont(Font::boldSystem(12));
-        b->setBackgroundColor(Color::rgb255(80, 80, 80));
-        b->setCornerRadius(5);
-        break;
-    case BarButtonItemStyle::Done:
-        b->titleLabel()->setFont(Font::boldSystem(12));
-        b->setBackgroundColor(Color::rgb255(34, 96, 221));
-        b->setCornerRadius(5);
-        break;
+    Font font = style_ == BarButtonItemStyle::Plain ? Font::boldSystem(17) : Font::boldSystem(12);
+    Color background = style_ == BarButtonItemStyle::Plain      ? Color::clear()
+                       : style_ == BarButtonItemStyle::Bordered ? Color::rgb255(80, 80, 80)
+                                                                : Color::rgb255(34, 96, 221);
+    LabelPtr label;
+    if (auto b = std::dynamic_pointer_cast<Button>(made_)) {
+        b->setTitleColor(Color::white());
+        label = b->titleLabel();
+    } else {
+        label = std::static_pointer_cast<Label>(made_);
+        label->setTextColor(Color::white());
     }
-    double text = b->titleLabel()->sizeThatFits({}).width;
+    label->setFont(font);
+    made_->setBackgroundColor(background);
+    made_->setCornerRadius(style_ == BarButtonItemStyle::Plain ? 0 : 5);
+    double text = label->sizeThatFits({}).width;
     double w = style_ == BarButtonItemStyle::Plain ? text + 12 : std::max(40.0, text + 16);
-    Rect f = b->frame();
-    b->setFrame({f.x, f.y, w, 30});
+    Rect f = made_->frame();
+    made_->setFrame({f.x, f.y, w, 30});
 }
 
 }  // namespace ui
