@@ -8,6 +8,8 @@
 #include "code/content/More/MoreViewController.h"
 #include "code/content/PersonMsg/BaseSettingViewController.h"
 #include "code/content/PersonMsg/LoginViewController.h"
+#include "code/content/PersonMsg/ModifyMoneyPassViewController.h"
+#include "code/content/PersonMsg/ModifyPersonPassViewController.h"
 #include "code/content/PersonMsg/PersonMsgViewController.h"
 #include "code/content/PersonMsg/PersonSettingViewController.h"
 #include "code/content/PersonMsg/RegisterViewController.h"
@@ -30,6 +32,8 @@ const std::map<std::string, Factory>& catalogue() {
         {"AppMarketViewController", plain<AppMarketViewController>()},
         {"BaseSettingViewController", plain<BaseSettingViewController>()},
         {"LoginViewController", plain<LoginViewController>()},
+        {"ModifyMoneyPassViewController", plain<ModifyMoneyPassViewController>()},
+        {"ModifyPersonPassViewController", plain<ModifyPersonPassViewController>()},
         {"MoreViewController", plain<MoreViewController>()},
         {"PersonMsgViewController", plain<PersonMsgViewController>()},
         {"PersonSettingViewController", plain<PersonSettingViewController>()},

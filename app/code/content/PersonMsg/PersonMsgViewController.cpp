@@ -1,7 +1,5 @@
 #include "code/content/PersonMsg/PersonMsgViewController.h"
 
-#include <cstdio>
-
 #include "AppDelegate.h"
 #include "code/content/PersonMsg/PersonSettingViewController.h"
 #include "code/utility/net/Reply.h"
@@ -12,6 +10,7 @@
 #include "code/utility/account/AccountController.h"
 #include "code/utility/app/Alert.h"
 #include "code/utility/app/AppUtility.h"
+#include "code/utility/app/MenuRows.h"
 #include "code/utility/net/NetUtility.h"
 #include "code/utility/net/Reply.h"
 #include "services/analytics.h"
@@ -242,9 +241,7 @@ std::optional<double> PersonMsgViewController::tableView_heightForRowAtIndexPath
 
 ui::TableViewCellPtr PersonMsgViewController::tableView_cellForRowAtIndexPath(ui::TableView& tableView,
                                                                              ui::IndexPath ip) {
-    char key[16];
-    std::snprintf(key, sizeof key, "%d%d", ip.section, ip.row);
-    const auto& desc = values::field(_tableDict, key);
+    const auto& desc = values::field(_tableDict, menuRowKey(ip));
 
     auto cell = tableView.cellForRowAtIndexPath(ip);
     if (!cell) {
