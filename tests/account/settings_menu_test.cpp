@@ -60,6 +60,9 @@ TEST_F(SettingsMenuTest, RowsAndTheBottomBar) {
         tapRow(r.name);
         EXPECT_TRUE(r.opened(h->topScreen())) << h->screenText();
         EXPECT_FALSE(h->bottomBarVisible());
+        // A screen may show the bar as it leaves (the profile editor's back does): the menu
+        // hides it again as it reappears.
+        h->app()->showBottomView();
         h->tap("返回");
         h->advance(1);
         EXPECT_EQ(h->topScreen(), menu());
