@@ -27,11 +27,6 @@ namespace {
 constexpr const char* kPasswordService = "Tobrin.login";
 constexpr const char* kPasswordAccount = "lastLoginPassword";
 
-std::shared_ptr<ui::View> overlayView(const ui::ViewController& screen) {
-    auto nav = screen.navigationController();
-    return nav ? nav->view() : nullptr;
-}
-
 }  // namespace
 
 void LoginViewController::viewDidLoad() { runTemplate("用户登录"); }
@@ -217,7 +212,7 @@ void LoginViewController::loginClicked(ui::Button&) {
     // Keep this screen alive through the wait, whatever the user does meanwhile.
     auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "Public/login",
-                                                                 loginBody(account, password), overlayView(*this));
+                                                                 loginBody(account, password), navigationView());
     // No reply, or not an object: the request layer has said what there was to say.
     if (!reply.is_object()) return;
     if (reply::status(reply) != 1) {
@@ -291,7 +286,7 @@ void LoginViewController::alertView_clickedButtonAtIndex(ui::AlertView& alert, i
     auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
     sms::closeWindow(self);
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "Public/getpass",
-                                                                 "mobile=" + net::formEscape(phone), overlayView(*this));
+                                                                 "mobile=" + net::formEscape(phone), navigationView());
     services::Analytics::shared().event("findPass", AccountController::currentUserIdText());
     if (reply.is_object()) reply::showInfo(reply);
 }

@@ -45,20 +45,10 @@ void ModifyPassViewController::initNavBtns() {
 void ModifyPassViewController::initViews() {
     if (!beginInitViews()) return;
     auto self = std::static_pointer_cast<ModifyPassViewController>(shared_from_this());
-    const double w = AppUtility::screenWidth();
-    const double h = AppUtility::screenHeight();
-    ui::Rect frame{0, 0, w, 140};
-    if (AppUtility::isIOS7()) frame = {10, 0, w - 20, h - 88};
-    myTableView = std::make_shared<ui::TableView>(frame, ui::TableViewStyle::Grouped);
-    if (AppUtility::isIOS7()) {
-        myTableView->setShowsVerticalScrollIndicator(false);
-        myTableView->setShowsHorizontalScrollIndicator(false);
-    }
-    myTableView->setBackgroundColor(ui::Color::clear());
+    myTableView = makeMenuTable({0, 0, AppUtility::screenWidth(), 140},
+                                std::static_pointer_cast<ui::TableViewDataSource>(self),
+                                std::static_pointer_cast<ui::TableViewDelegate>(self));
     myTableView->setScrollEnabled(false);
-    myTableView->setBackgroundView(nullptr);
-    myTableView->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-    myTableView->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
     view()->addSubview(myTableView);
 }
 
@@ -128,9 +118,7 @@ void ModifyPassViewController::rightNavBtnClicked() {
     });
     // Keep this screen through the wait, whatever the user does meanwhile.
     auto self = std::static_pointer_cast<ModifyPassViewController>(shared_from_this());
-    auto nav = navigationController();
-    auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + texts_.path, body,
-                                                                 nav ? nav->view() : nullptr);
+    auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + texts_.path, body, navigationView());
     // No reply: the request layer has said what there was to say.
     if (reply.is_object()) handleReply(reply, newPass);
 }

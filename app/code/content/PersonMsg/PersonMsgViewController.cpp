@@ -28,8 +28,6 @@ constexpr int kTitleTag = 103;
 constexpr int kAccountTag = 104;
 constexpr int kValueTag = 105;
 
-const ui::Color kOrange{1.0, 165 / 255.0, 0, 1};
-
 // The record's value under key, as the text it holds ("" when there is no record or no such key).
 std::string recordText(const char* key) {
     const auto* record = AccountController::getAccountInfo();
@@ -84,18 +82,9 @@ void PersonMsgViewController::initViews() {
     _loginBtn->addTarget(self, &PersonMsgViewController::loginClicked, ui::TouchUpInside);
     view()->addSubview(_loginBtn);
 
-    ui::Rect frame{0, 0, w, h - 88};
-    if (AppUtility::isIOS7()) frame = {10, 0, w - 20, h - 88};
-    myTableView = std::make_shared<ui::TableView>(frame, ui::TableViewStyle::Grouped);
-    if (AppUtility::isIOS7()) {
-        myTableView->setShowsHorizontalScrollIndicator(false);
-        myTableView->setShowsVerticalScrollIndicator(false);
-    }
+    myTableView = makeMenuTable({0, 0, w, h - 88}, std::static_pointer_cast<ui::TableViewDataSource>(self),
+                                std::static_pointer_cast<ui::TableViewDelegate>(self));
     myTableView->setHidden(true);
-    myTableView->setBackgroundColor(ui::Color::clear());
-    myTableView->setBackgroundView(nullptr);
-    myTableView->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-    myTableView->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
     view()->addSubview(myTableView);
 
     if (!AccountController::isLogin()) {
@@ -202,9 +191,8 @@ void PersonMsgViewController::alertView_clickedButtonAtIndex(ui::AlertView& aler
 
 void PersonMsgViewController::logout() {
     auto self = std::static_pointer_cast<PersonMsgViewController>(shared_from_this());
-    auto nav = navigationController();
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "Public/logout", std::nullopt,
-                                                                 nav ? nav->view() : nullptr);
+                                                                 navigationView());
     if (!reply.is_object()) return;
     if (reply::status(reply) != 1) {
         reply::showInfo(reply);
@@ -276,11 +264,6 @@ ui::TableViewCellPtr PersonMsgViewController::tableView_cellForRowAtIndexPath(ui
 
     auto icon = tagged<ui::ImageView>(cell, kIconTag);
     auto name = tagged<ui::Label>(cell, kNameTag);
-    auto selectedBackground = [&] {
-        auto bg = std::make_shared<ui::View>(cell->frame());
-        bg->setBackgroundColor(kOrange);
-        cell->setSelectedBackgroundView(bg);
-    };
     static const char* const kPointKeys[3] = {"coin", "costcoin", "restcoin"};
     static const char* const kCountKeys[3] = {"coinnum", "banknum", "tuiguangnum"};
     switch (ip.section) {
@@ -303,7 +286,7 @@ ui::TableViewCellPtr PersonMsgViewController::tableView_cellForRowAtIndexPath(ui
         cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
         if (icon) icon->setImage(AppUtility::getLocalImage(values::textField(desc, "img")));
         if (name) name->setText(values::textField(desc, "name"));
-        selectedBackground();
+        setOrangeSelectedBackground(*cell);
         if (auto value = tagged<ui::Label>(cell, kValueTag); value && ip.row < 3) {
             value->setText(recordText(kCountKeys[ip.row]));
             value->setTextColor(ui::Color::blue());
@@ -312,7 +295,7 @@ ui::TableViewCellPtr PersonMsgViewController::tableView_cellForRowAtIndexPath(ui
     default:
         if (icon) icon->setImage(AppUtility::getLocalImage(values::textField(desc, "img")));
         if (name) name->setText(values::textField(desc, "name"));
-        selectedBackground();
+        setOrangeSelectedBackground(*cell);
         break;
     }
     return cell;

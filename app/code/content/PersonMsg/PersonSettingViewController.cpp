@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kNameTag = 1002;
 constexpr int kFindMoneyPassRow = 3;
-const ui::Color kOrange{1.0, 165 / 255.0, 0, 1};
 
 }  // namespace
 
@@ -58,19 +57,9 @@ void PersonSettingViewController::initNavBtns() {
 void PersonSettingViewController::initViews() {
     if (!beginInitViews()) return;
     auto self = std::static_pointer_cast<PersonSettingViewController>(shared_from_this());
-    const double w = AppUtility::screenWidth();
-    const double h = AppUtility::screenHeight();
-    ui::Rect frame{0, 0, w, h - 50};
-    if (AppUtility::isIOS7()) frame = {10, 0, w - 20, h - 88};
-    myTableView = std::make_shared<ui::TableView>(frame, ui::TableViewStyle::Grouped);
-    if (AppUtility::isIOS7()) {
-        myTableView->setShowsVerticalScrollIndicator(false);
-        myTableView->setShowsHorizontalScrollIndicator(false);
-    }
-    myTableView->setBackgroundColor(ui::Color::clear());
-    myTableView->setBackgroundView(nullptr);
-    myTableView->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-    myTableView->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
+    myTableView = makeMenuTable({0, 0, AppUtility::screenWidth(), AppUtility::screenHeight() - 50},
+                                std::static_pointer_cast<ui::TableViewDataSource>(self),
+                                std::static_pointer_cast<ui::TableViewDelegate>(self));
     view()->addSubview(myTableView);
 }
 
@@ -96,9 +85,7 @@ ui::TableViewCellPtr PersonSettingViewController::tableView_cellForRowAtIndexPat
         label->setText(values::textField(values::field(_tableDict, menuRowKey(ip)), "name"));
         if (ip.row == kFindMoneyPassRow) label->setTextColor(ui::Color::red());
     }
-    auto selected = std::make_shared<ui::View>(cell->frame());
-    selected->setBackgroundColor(kOrange);
-    cell->setSelectedBackgroundView(selected);
+    setOrangeSelectedBackground(*cell);
     return cell;
 }
 
@@ -136,9 +123,8 @@ void PersonSettingViewController::findMoneyPass() {
     auto self = std::static_pointer_cast<PersonSettingViewController>(shared_from_this());
     // Closed before the request goes out, so a second answer while it waits sends nothing.
     sms::closeWindow(self);
-    auto nav = navigationController();
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "User/getpaypass", std::nullopt,
-                                                                 nav ? nav->view() : nullptr);
+                                                                 navigationView());
     if (!reply.is_object()) return;
     reply::showInfo(reply);
     services::Analytics::shared().event("findMoneyPass", AccountController::currentUserIdText());
