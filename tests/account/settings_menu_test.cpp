@@ -1,3 +1,6 @@
+#include <atomic>
+#include <future>
+
 #include "code/content/PersonMsg/BaseSettingViewController.h"
 #include "code/content/PersonMsg/ModifyMoneyPassViewController.h"
 #include "code/content/PersonMsg/ModifyPersonPassViewController.h"
@@ -170,23 +173,33 @@ TEST_F(SettingsMenuTest, RecoveryRepliesAllCloseTheWindow) {
     EXPECT_EQ(isTimer, 1);
 }
 
+// The window closes as the request goes out: the server holds the request while 8 seconds pass on
+// the application's clock, and a second "确定" reaches the menu meanwhile.
 TEST_F(SettingsMenuTest, WindowClosesBeforeTheRequestGoesOut) {
-    h->server().script("User/getpaypass", test::Reply::envelope(1, "提现密码已发送").withDelay(300ms));
-    // While the first request waits (its run loop turning), the user answers "确定" once more.
-    bool fired = false;
-    sys::RunLoop::main().addRealTimer(100ms, [&] {
-        fired = true;
-        ui::AlertView again("系统提示", kQuestion);
-        menu()->alertView_clickedButtonAtIndex(again, 0);
+    sys::Settings::shared().set("request_timeout", 60);  // the application's own: the wait is no failure
+    std::atomic<int> served{0};
+    h->server().script("User/getpaypass", [&](const test::RecordedRequest&) {
+        if (++served == 1) {
+            // Run on the main thread while it waits for this reply.
+            auto done = std::make_shared<std::promise<void>>();
+            sys::RunLoop::main().post([&, done] {
+                h->clock().advanceSeconds(8);
+                ui::AlertView again("系统提示", kQuestion);
+                menu()->alertView_clickedButtonAtIndex(again, 0);
+                done->set_value();
+            });
+            done->get_future().wait();
+        }
+        return test::Reply::envelope(1, "提现密码已发送");
     });
     askForMoneyPass("确定");
-    EXPECT_TRUE(fired);
     std::vector<std::string> messages;
     for (auto& a : h->alerts()) messages.push_back(a.message);
     EXPECT_EQ(messages, (std::vector<std::string>{"60秒内只能发送一次短信", "提现密码已发送"}));
     EXPECT_EQ(h->server().requestCountTo("User/getpaypass"), 1u);
     dismissAll();
-    // The same window as the login screen's password recovery and registration.
+    // The same window as the login screen's password recovery and registration; its timer outlives
+    // the menu.
     h->tap("返回");
     h->advance(1);
     EXPECT_EQ(isTimer, 0);
