@@ -27,6 +27,11 @@ namespace {
 constexpr const char* kPasswordService = "Tobrin.login";
 constexpr const char* kPasswordAccount = "lastLoginPassword";
 
+std::shared_ptr<ui::View> overlayView(const ui::ViewController& screen) {
+    auto nav = screen.navigationController();
+    return nav ? nav->view() : nullptr;
+}
+
 }  // namespace
 
 void LoginViewController::viewDidLoad() { runTemplate("用户登录"); }
@@ -212,7 +217,7 @@ void LoginViewController::loginClicked(ui::Button&) {
     // Keep this screen alive through the wait, whatever the user does meanwhile.
     auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "Public/login",
-                                                                 loginBody(account, password), navigationView());
+                                                                 loginBody(account, password), overlayView(*this));
     // No reply, or not an object: the request layer has said what there was to say.
     if (!reply.is_object()) return;
     if (reply::status(reply) != 1) {
@@ -286,7 +291,7 @@ void LoginViewController::alertView_clickedButtonAtIndex(ui::AlertView& alert, i
     auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
     sms::closeWindow(self);
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "Public/getpass",
-                                                                 "mobile=" + net::formEscape(phone), navigationView());
+                                                                 "mobile=" + net::formEscape(phone), overlayView(*this));
     services::Analytics::shared().event("findPass", AccountController::currentUserIdText());
     if (reply.is_object()) reply::showInfo(reply);
 }

@@ -150,8 +150,9 @@ void RegisterViewController::registerClicked(ui::Button&) {
     auto self = std::static_pointer_cast<RegisterViewController>(shared_from_this());
     sms::closeWindow(self);
     nlohmann::ordered_json fields = {{"mobile", number}};
+    auto nav = navigationController();
     auto reply = NetUtility::getDataWithURLStr_andPostDict_andView(kURLBase() + "Public/reg", fields,
-                                                                  navigationView());
+                                                                  nav ? nav->view() : nullptr);
     if (!reply.is_object()) return;
     reply::showInfo(reply);
     if (reply::status(reply) != 0)
