@@ -198,12 +198,20 @@ TEST_F(SettingsMenuTest, WindowClosesBeforeTheRequestGoesOut) {
     EXPECT_EQ(messages, (std::vector<std::string>{"60秒内只能发送一次短信", "提现密码已发送"}));
     EXPECT_EQ(h->server().requestCountTo("User/getpaypass"), 1u);
     dismissAll();
+
+    // Closed until 60 seconds after the reply: 55 s after it (63 s after the request) "确定" is
+    // still refused.
+    h->advance(54);
+    askForMoneyPass("确定");  // a second on the clock with the tap
+    EXPECT_EQ(alertMessage(), "60秒内只能发送一次短信");
+    dismissAll();
+    EXPECT_EQ(h->server().requestCountTo("User/getpaypass"), 1u);
     // The same window as the login screen's password recovery and registration; its timer outlives
     // the menu.
     h->tap("返回");
     h->advance(1);
     EXPECT_EQ(isTimer, 0);
-    h->advance(60);
+    h->advance(5);
     EXPECT_EQ(isTimer, 1);
 }
 
