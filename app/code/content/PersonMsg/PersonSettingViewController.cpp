@@ -122,9 +122,10 @@ void PersonSettingViewController::alertView_clickedButtonAtIndex(ui::AlertView&,
 void PersonSettingViewController::findMoneyPass() {
     auto self = std::static_pointer_cast<PersonSettingViewController>(shared_from_this());
     // Closed before the request goes out, so a second answer while it waits sends nothing.
-    sms::closeWindow(self);
+    sms::closeWindow();
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "User/getpaypass", std::nullopt,
                                                                  navigationView());
+    sms::reopenLater(self);
     if (!reply.is_object()) return;
     reply::showInfo(reply);
     services::Analytics::shared().event("findMoneyPass", AccountController::currentUserIdText());
