@@ -11,6 +11,8 @@
 #include "code/content/More/RichListViewController.h"
 #include "code/content/PersonMsg/BaseSettingViewController.h"
 #include "code/content/PersonMsg/LoginViewController.h"
+#include "code/content/PersonMsg/ModifyMoneyPassViewController.h"
+#include "code/content/PersonMsg/ModifyPersonPassViewController.h"
 #include "code/content/PersonMsg/PersonMsgViewController.h"
 #include "code/content/PersonMsg/PersonSettingViewController.h"
 #include "code/content/PersonMsg/RegisterViewController.h"
@@ -40,6 +42,8 @@ const std::map<std::string, Factory>& catalogue() {
         {"ChouJiangViewController", plain<ChouJiangViewController>()},
         {"HeroViewController", plain<HeroViewController>()},
         {"LoginViewController", plain<LoginViewController>()},
+        {"ModifyMoneyPassViewController", plain<ModifyMoneyPassViewController>()},
+        {"ModifyPersonPassViewController", plain<ModifyPersonPassViewController>()},
         {"MoneyRecordViewController", plain<MoneyRecordViewController>()},
         {"MoreViewController", plain<MoreViewController>()},
         {"PersonMsgViewController", plain<PersonMsgViewController>()},

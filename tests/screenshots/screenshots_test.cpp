@@ -270,6 +270,33 @@ const Scene kScenes[] = {
          EXPECT_TRUE(h.shows("阿明")) << h.screenText();
          return {};
      }},
+    {"person_settings_menu", shots::laterLaunch(), shots::scriptAccount,
+     [](test::AppHarness& h) -> Cleanup {
+         shots::openSettingsMenu(h);
+         EXPECT_TRUE(h.shows("找回提现密码")) << h.screenText();
+         EXPECT_FALSE(h.bottomBarVisible());
+         return {};
+     }},
+    {"login_password", shots::laterLaunch(), shots::scriptAccount,
+     [](test::AppHarness& h) -> Cleanup {
+         shots::openSettingsMenu(h);
+         h.tap("登陆密码修改");
+         h.advance(1);
+         // One field typed (masked), the others at their prompts.
+         h.tap("请输入旧登录密码");
+         h.type("secret");
+         h.type("\n");
+         EXPECT_TRUE(h.shows("请输入新登录密码")) << h.screenText();
+         return {};
+     }},
+    {"withdrawal_password", shots::laterLaunch(), shots::scriptAccount,
+     [](test::AppHarness& h) -> Cleanup {
+         shots::openSettingsMenu(h);
+         h.tap("提现密码修改");
+         h.advance(1);
+         EXPECT_TRUE(h.shows("请输入旧提现密码")) << h.screenText();
+         return {};
+     }},
     {"rich_list", shots::laterLaunch(), [](test::FakeServer& s) { s.script("Rank/index", rankingReply("4280")); },
      [](test::AppHarness& h) -> Cleanup {
          openRanking(h, "RichListViewController", "周积分");
