@@ -289,9 +289,10 @@ void LoginViewController::alertView_clickedButtonAtIndex(ui::AlertView& alert, i
         return;
     }
     auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
-    sms::closeWindow(self);
+    sms::closeWindow();
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "Public/getpass",
                                                                  "mobile=" + net::formEscape(phone), overlayView(*this));
+    sms::reopenLater(self);
     services::Analytics::shared().event("findPass", AccountController::currentUserIdText());
     if (reply.is_object()) reply::showInfo(reply);
 }
