@@ -26,9 +26,9 @@ protected:
             if (b->frame() == ui::Rect{10, 90, 20, 20}) return b;
         return nullptr;
     }
-    // Waits (real time) for the web view's load under way to end.
+    // Waits for the web view's load under way to end (the time is only a bound for a broken build).
     bool waitForPage(const std::shared_ptr<QVWebViewController>& web) {
-        return sys::RunLoop::main().runUntil([&] { return !web->webView()->isLoading(); }, 5s);
+        return sys::RunLoop::main().runUntil([&] { return !web->webView()->isLoading(); }, 20s);
     }
 };
 
@@ -140,6 +140,8 @@ TEST_F(RegisterTest, TermsPageInTheBrowserFollowsALinkAndComesBack) {
     auto reg = openRegister();
     ASSERT_TRUE(reg);
     EXPECT_FALSE(h->bottomBarVisible());
+    // The server holds the page, so it is still loading when the screen is looked at.
+    h->server().hold("Page/agreement");
     h->tap("《服务条款》");
     auto web = h->topScreenAs<QVWebViewController>();
     ASSERT_TRUE(web);
@@ -151,6 +153,7 @@ TEST_F(RegisterTest, TermsPageInTheBrowserFollowsALinkAndComesBack) {
     EXPECT_FALSE(web->preBtn()->isEnabled());
     EXPECT_FALSE(web->nextBtn()->isEnabled());
     EXPECT_TRUE(ui::Application::shared().isNetworkActivityIndicatorVisible());
+    h->server().release("Page/agreement");
     ASSERT_TRUE(waitForPage(web));
     h->runUntilIdle();
     EXPECT_TRUE(web->refreshBtn()->isEnabled());
@@ -171,13 +174,15 @@ TEST_F(RegisterTest, TermsPageInTheBrowserFollowsALinkAndComesBack) {
     EXPECT_TRUE(web->nextBtn()->isEnabled());
 
     // The bar's "刷新" reloads even while the bottom-bar refresh button is off.
-    h->server().script("Page/agreement", test::Reply::text("<p>第二版</p>").withDelay(300ms));
+    h->server().script("Page/agreement", test::Reply::text("<p>第二版</p>"));
+    h->server().hold("Page/agreement");
     web->webView()->reload();
     h->runUntilIdle();
     EXPECT_TRUE(web->webView()->isLoading());
     EXPECT_FALSE(web->refreshBtn()->isEnabled());
     h->tap("刷新");
     EXPECT_TRUE(web->webView()->isLoading());
+    h->server().release("Page/agreement");
     ASSERT_TRUE(waitForPage(web));
     h->runUntilIdle();
     EXPECT_TRUE(h->shows("第二版"));
