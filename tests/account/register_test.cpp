@@ -47,6 +47,9 @@ TEST_F(RegisterTest, ChecksInOrderThenSendsTheNumberAsTyped) {
         {"twelve characters", true, true, "138001380001", "手机号格式不合法"},
         {"empty", true, true, "", "手机号格式不合法"},
         {"eleven non-digits pass", true, true, "abc中defghij", nullptr},
+        // Lengths count UTF-16 units: an emoji is two of them.
+        {"ten digits and an emoji: twelve units", true, true, "1380013800\xF0\x9F\x98\x80", "手机号格式不合法"},
+        {"nine digits and an emoji: eleven units pass", true, true, "138001380\xF0\x9F\x98\x80", nullptr},
         {"eleven digits", true, true, "13800138000", nullptr},
     };
     auto reg = openRegister();
