@@ -130,7 +130,9 @@ TEST_F(PersonMsgTest, RefreshOutcomes) {
         }
         auto pushed = h->topScreenAs<LoginViewController>();
         EXPECT_EQ(pushed != nullptr, c.loginPushed);
-        if (pushed) EXPECT_FALSE(pushed->delegate());
+        if (pushed) {
+            EXPECT_FALSE(pushed->delegate());
+        }
         // Back to a clean state for the next case.
         while (h->topAlert()) h->tapAlertButton(0);
         if (pushed) {

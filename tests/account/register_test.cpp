@@ -113,7 +113,9 @@ TEST_F(RegisterTest, AcceptedRegistrationRecordsTheEvent) {
         }
         auto ids = h->analyticsIds();
         EXPECT_EQ(ids == std::vector<std::string>{"register"}, c.event);
-        if (c.event) EXPECT_EQ(h->analyticsEvents().back().label, "");  // nobody logged in
+        if (c.event) {
+            EXPECT_EQ(h->analyticsEvents().back().label, "");  // nobody logged in
+        }
         EXPECT_EQ(isTimer, 0);
         while (h->topAlert()) h->tapAlertButton(0);
         h->advance(60);

@@ -194,8 +194,8 @@ TEST(HubShortLists, RowsReadOnlyTheEntriesTheListHolds) {
         const char* name;
         std::function<test::Reply()> reply;
         std::string network = "on";
-        std::optional<size_t> listSize;
-        std::string alert;
+        std::optional<size_t> listSize = std::nullopt;
+        std::string alert = "";
     };
     const Case cases[] = {
         {"five entries keep four", [] { return test::Reply::envelope(1, "", adlistData(entries(5), 5)); }, "on", 4},
@@ -218,7 +218,9 @@ TEST(HubShortLists, RowsReadOnlyTheEntriesTheListHolds) {
         auto hub = t.hub();
         ASSERT_TRUE(hub);
         EXPECT_EQ(hub->tableArray().has_value(), c.listSize.has_value());
-        if (c.listSize) EXPECT_EQ(hub->tableArray()->size(), *c.listSize);
+        if (c.listSize) {
+            EXPECT_EQ(hub->tableArray()->size(), *c.listSize);
+        }
         EXPECT_EQ(t.h->server().requestCountTo("Public/adlist"), c.network == "off" ? 0u : 1u);
         auto alerts = t.h->alerts();
         if (c.alert.empty()) {
