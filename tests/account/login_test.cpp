@@ -172,12 +172,7 @@ TEST_F(AccountTest, LoginInCarriesTheLoginReplysUserIpWhateverTheRefreshReturns)
         fresh.erase("userip");
         if (!c.loginIp.is_null()) data["userip"] = c.loginIp;
         if (!c.refreshIp.is_null()) fresh["userip"] = c.refreshIp;
-        auto login = openLoginFromCentre();
-        ASSERT_TRUE(login);
-        h->server().scriptOnce("Public/login", test::Reply::envelope(1, "登录成功", data));
-        h->server().script("User/getuserinfo", test::Reply::envelope(1, "", fresh));
-        typeLogin(login, "1001", "secret");
-        h->tap("登录");
+        loginFromCentre(data, fresh);
         EXPECT_EQ(h->server().requestCountTo("User/getuserinfo"), 1u);
         EXPECT_EQ(*AccountController::getAccountInfo(), fresh);  // the refresh did land
         auto events = h->analyticsEvents();

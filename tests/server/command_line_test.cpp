@@ -3,9 +3,10 @@
 
 #include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -15,29 +16,22 @@ namespace {
 
 struct ServerRun {
     int exitCode = -1;
-    std::string out;  // standard output; standard error goes to err.txt in the folder
-    std::string err;
+    std::string out, err;
 };
 
-// Runs tobrin-server in `cwd` with its default data folder there (no TOBRIN_SERVER_DATA).
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs tobrin-server in `cwd` with its default data folder there (no TOBRIN_SERVER_DATA); its
+// output goes to files beside that folder.
 ServerRun runServer(const fs::path& cwd, const std::string& args) {
-    const fs::path errFile = cwd.parent_path() / (cwd.filename().string() + "-err.txt");
-    std::string cmd = "cd '" + cwd.string() + "' && env -u TOBRIN_SERVER_DATA '" + TOBRIN_SERVER_BINARY + "' " + args +
-                      " 2>'" + errFile.string() + "'";
-    ServerRun run;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) run.out.append(buf.data(), n);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (FILE* f = fopen(errFile.c_str(), "r")) {
-        while ((n = fread(buf.data(), 1, buf.size(), f)) > 0) run.err.append(buf.data(), n);
-        fclose(f);
-    }
-    fs::remove(errFile);
-    return run;
+    const fs::path out = cwd.parent_path() / "out.txt", err = cwd.parent_path() / "err.txt";
+    const std::string cmd = "cd '" + cwd.string() + "' && env -u TOBRIN_SERVER_DATA '" + TOBRIN_SERVER_BINARY + "' " +
+                            args + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(cmd.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
 }
 
 TEST(ServerCommandLine, HelpAndBadArgumentsCreateNothing) {
@@ -60,7 +54,8 @@ TEST(ServerCommandLine, HelpAndBadArgumentsCreateNothing) {
         {"--port http", 2, {}, true},
         {"--threads 0", 2, {}, true},
     };
-    const fs::path cwd = fs::temp_directory_path() / ("tobrin-server-cli-" + std::to_string(std::random_device{}()));
+    const fs::path root = fs::temp_directory_path() / ("tobrin-server-cli-" + std::to_string(std::random_device{}()));
+    const fs::path cwd = root / "cwd";
     fs::create_directories(cwd);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -71,7 +66,7 @@ TEST(ServerCommandLine, HelpAndBadArgumentsCreateNothing) {
         EXPECT_EQ(run.out.find("listening on"), std::string::npos);  // it never started
         EXPECT_TRUE(fs::is_empty(cwd)) << "nothing is created in " << cwd;
     }
-    fs::remove_all(cwd);
+    fs::remove_all(root);
 }
 
 }  // namespace
