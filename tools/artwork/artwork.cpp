@@ -7,12 +7,14 @@
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -158,10 +160,18 @@ const Art kArtwork[] = {
     {"zhuanPan_jiantou_press", 120, 210, Kind::WheelPointer, "抽奖", 0xe53935, 1},
 };
 
-// The prize of each wheel sector, counted anticlockwise from the top: a wheel turned clockwise by
-// k/6 half turns shows sector k under the arrow.
-const char* const kWheelPrizes[12] = {"10", "1000", "10", "500", "10", "100",
-                                      "10", "50",   "10", "20",  "10", "2000"};
+// The wheel's twelve sectors: the prize and the face colour of each, one colour per prize. The
+// wheel comes to rest half a turn past its target angle, so sector k, whose prize a wheel turned
+// clockwise by (k + 1/2)/6 + 1 half turns announces, lies (k · 30° + 180°) anticlockwise from the
+// top: counted anticlockwise from the bottom.
+struct WheelSector {
+    const char* prize;
+    std::uint32_t face;
+};
+const WheelSector kWheelSectors[12] = {
+    {"10", 0xfff7d9}, {"1000", 0xff8c1a}, {"10", 0xfff7d9}, {"500", 0xf25959}, {"10", 0xfff7d9}, {"100", 0x8ccc4d},
+    {"10", 0xfff7d9}, {"50", 0x59b3f2},   {"10", 0xfff7d9}, {"20", 0xbf80e6},  {"10", 0xfff7d9}, {"2000", 0xffd11a},
+};
 
 // ---- drawing helpers ---------------------------------------------------------------------------
 
@@ -579,15 +589,14 @@ void drawWheel(cairo_t* cr, const Art& a) {
         setColor(cr, i % 2 ? Rgb{1, 1, 0.8} : Rgb{1, 0.85, 0.2});
         cairo_fill(cr);
     }
-    const Rgb even{1, 0.97, 0.85}, odd{1, 0.72, 0.2};
     for (int k = 0; k < 12; ++k) {
-        // Sector k spans [30k, 30k + 30) degrees anticlockwise from the top. In cairo's clockwise
-        // angles from the x axis that is [-90 - 30(k + 1), -90 - 30k].
-        double a0 = (-90.0 - 30.0 * (k + 1)) * M_PI / 180, a1 = (-90.0 - 30.0 * k) * M_PI / 180;
+        // Sector k spans [180 + 30k, 210 + 30k) degrees anticlockwise from the top. In cairo's
+        // clockwise angles from the x axis that is [90 - 30(k + 1), 90 - 30k].
+        double a0 = (90.0 - 30.0 * (k + 1)) * M_PI / 180, a1 = (90.0 - 30.0 * k) * M_PI / 180;
         cairo_move_to(cr, c, c);
         cairo_arc(cr, c, c, face, a0, a1);
         cairo_close_path(cr);
-        setColor(cr, k % 2 ? odd : even);
+        setColor(cr, rgb(kWheelSectors[k].face));
         cairo_fill_preserve(cr);
         cairo_set_line_width(cr, 1);
         setColor(cr, {0.85, 0.45, 0.1});
@@ -598,8 +607,8 @@ void drawWheel(cairo_t* cr, const Art& a) {
         cairo_save(cr);
         cairo_translate(cr, c + face * 0.68 * std::cos(mid), c + face * 0.68 * std::sin(mid));
         cairo_rotate(cr, mid + M_PI / 2);
-        Rgb ink = k % 2 ? Rgb{0.75, 0.1, 0.05} : Rgb{0.85, 0.4, 0};
-        text(cr, kWheelPrizes[k], 0, -6, 17, ink, true);
+        Rgb ink = k % 2 ? Rgb{0.45, 0.05, 0.02} : Rgb{0.85, 0.4, 0};
+        text(cr, kWheelSectors[k].prize, 0, -6, 17, ink, true);
         text(cr, "积分", 0, 12, 11, ink, false);
         cairo_restore(cr);
     }
@@ -649,6 +658,36 @@ void draw(cairo_t* cr, const Art& a) {
     }
 }
 
+// The text a picture shows, for those who read the screen as text: its label, a guide page's two
+// lines one under the other; "" for pictures without words.
+std::string drawnText(const Art& a) {
+    if (a.kind == Kind::Wheel) return {};  // the prizes are the wheel's, not a title
+    std::string s = a.label;
+    for (auto& c : s)
+        if (c == '|') c = '\n';
+    return s;
+}
+
+// A PNG chunk: length, type, data, and the CRC of type and data.
+std::string pngChunk(const std::string& type, const std::string& data) {
+    std::string out;
+    const auto length = static_cast<std::uint32_t>(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8) out += char((length >> shift) & 0xff);
+    std::string body = type + data;
+    out += body;
+    auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+    for (int shift = 24; shift >= 0; shift -= 8) out += char((crc >> shift) & 0xff);
+    return out;
+}
+
+// The PNG with its drawn text as an uncompressed UTF-8 "Title" (iTXt), right after the header chunk.
+std::string withTitle(const std::string& png, const std::string& title) {
+    constexpr size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;  // signature, then IHDR
+    if (title.empty() || png.size() < kAfterHeader) return png;
+    std::string itxt = std::string("Title") + '\0' + '\0' + '\0' + '\0' + '\0' + title;
+    return png.substr(0, kAfterHeader) + pngChunk("iTXt", itxt) + png.substr(kAfterHeader);
+}
+
 bool render(const Art& a, const std::filesystem::path& dir) {
     int pw = int(std::lround(a.w * kScale)), ph = int(std::lround(a.h * kScale));
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
@@ -660,10 +699,22 @@ bool render(const Art& a, const std::filesystem::path& dir) {
     std::filesystem::path target = dir / (std::string(a.name) + ".png");
     std::filesystem::path tmp = target;
     tmp += ".tmp";
-    cairo_status_t st = cairo_surface_write_to_png(surface, tmp.c_str());
+    std::string png;
+    cairo_status_t st = cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
     cairo_surface_destroy(surface);
     if (st != CAIRO_STATUS_SUCCESS) {
-        std::fprintf(stderr, "tobrin_artwork_gen: cannot write %s: %s\n", tmp.c_str(), cairo_status_to_string(st));
+        std::fprintf(stderr, "tobrin_artwork_gen: cannot encode %s: %s\n", a.name, cairo_status_to_string(st));
+        return false;
+    }
+    png = withTitle(png, drawnText(a));
+    if (!(std::ofstream(tmp, std::ios::binary) << png)) {
+        std::fprintf(stderr, "tobrin_artwork_gen: cannot write %s\n", tmp.c_str());
         return false;
     }
     std::error_code ec;
