@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-dir="$(bash scripts/build.sh release | tail -n 1)"
+# Only what running needs: the application (with its artwork) and the reference server.
+dir="$(bash scripts/build.sh release tobrin tobrin-server | tail -n 1)"
 data="${TOBRIN_DEMO_DIR:-$HOME/.local/share/tobrin-demo}"
 mkdir -p "$data/server" "$data/app"
 # The reference server prints "port: N" once it listens on a free loopback port.

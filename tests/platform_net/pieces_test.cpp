@@ -159,7 +159,9 @@ TEST_F(DeviceFactsTest, SourcesCanBeReplacedAndFormatted) {
     EXPECT_EQ(idfv, net::DeviceFacts::identifierForVendor("com.tobrin.app"));
     EXPECT_NE(idfv, net::DeviceFacts::identifierForVendor("com.other.app"));
 
-    net::DeviceFacts::setSources({.macAddress = [] { return std::optional<net::MacAddress>(); }});
+    net::DeviceFactSources noMac;
+    noMac.macAddress = [] { return std::optional<net::MacAddress>(); };
+    net::DeviceFacts::setSources(noMac);
     EXPECT_FALSE(net::DeviceFacts::macAddressText().has_value());
 }
 

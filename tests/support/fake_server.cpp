@@ -153,6 +153,10 @@ FakeServer::FakeServer(Options options) : server_(std::make_unique<httplib::Serv
         }
         changed_.notify_all();
 
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return stopping_ || held_.count(rec.endpoint) == 0; });
+        }
         if (reply.delay.count() > 0) {
             std::unique_lock lock(mutex_);
             changed_.wait_for(lock, reply.delay, [this] { return stopping_; });
@@ -235,6 +239,19 @@ void FakeServer::unscript(const std::string& path) {
     std::lock_guard lock(mutex_);
     standing_.erase(endpointOf(path));
     once_.erase(endpointOf(path));
+}
+
+void FakeServer::hold(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    held_.insert(endpointOf(path));
+}
+
+void FakeServer::release(const std::string& path) {
+    {
+        std::lock_guard lock(mutex_);
+        held_.erase(endpointOf(path));
+    }
+    changed_.notify_all();
 }
 
 void FakeServer::setDefault(Reply reply) {

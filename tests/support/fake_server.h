@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -100,6 +101,10 @@ public:
     void script(const std::string& path, Handler handler);
     void scriptOnce(const std::string& path, Reply reply);
     void unscript(const std::string& path);
+    // Holding: a request to a held path is recorded at once, but its reply waits until release()
+    // (or stop()), so a test can look at the application while the request is under way.
+    void hold(const std::string& path);
+    void release(const std::string& path);
     // The reply for unscripted paths (default: 200 with {"status":0,"info":"","data":null}).
     void setDefault(Reply reply);
     void clearScripts();
@@ -131,6 +136,7 @@ private:
     bool stopping_ = false;
     std::map<std::string, Handler> standing_;
     std::map<std::string, std::deque<Reply>> once_;
+    std::set<std::string> held_;
     Reply default_;
     std::vector<RecordedRequest> recorded_;
 };

@@ -240,9 +240,9 @@ void LoginViewController::loginClicked(ui::Button&) {
     if (!delegate) return;
     delegate->didLoginSuccess(data);
 
+    // The login reply's own record: the delegate may have refreshed the stored one meanwhile.
     nlohmann::ordered_json attributes = nlohmann::ordered_json::object();
-    const auto* record = AccountController::getAccountInfo();
-    if (record && values::hasField(*record, "userip")) attributes["userIp"] = values::textField(*record, "userip");
+    if (values::hasField(data, "userip")) attributes["userIp"] = values::textField(data, "userip");
     attributes["userId"] = AccountController::currentUserIdText();
     services::Analytics::shared().event("loginIn", attributes);
 }

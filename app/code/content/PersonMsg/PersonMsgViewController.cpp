@@ -165,8 +165,8 @@ void PersonMsgViewController::myMsgClicked(ui::Button&) {
 
 void PersonMsgViewController::showSwitchAccountAlert() {
     // With no points count in the record, the message still reads as a sentence.
-    const std::string held = recordText("coin");
-    const std::string coin = held.empty() ? std::string(1, '0') : held;
+    const std::string recorded = recordText("coin");
+    const std::string coin = recorded.empty() ? std::string("0") : recorded;
     auto alert = ui::AlertView::make("提示", "确定退出Tobrin？您已经有" + coin + "个积分了，只要再做两三个任务就能兑换了",
                                      std::static_pointer_cast<ui::AlertViewDelegate>(
                                          std::static_pointer_cast<PersonMsgViewController>(shared_from_this())),
