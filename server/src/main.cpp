@@ -10,10 +10,12 @@
 namespace {
 
 void usage() {
-    std::cerr << "usage: tobrin-server [--data-dir DIR] [--port N] [--host ADDR] [--threads N]\n"
+    std::cerr << "usage: tobrin-server [--data-dir DIR] [--port N] [--host ADDR] [--threads N] [--demo-networks]\n"
                  "  --data-dir DIR  state and settings (default: $TOBRIN_SERVER_DATA or ./tobrin-server-data)\n"
                  "  --port N        0 picks a free port and prints it (default 0)\n"
-                 "  --host ADDR     address to listen on (default 127.0.0.1)\n";
+                 "  --host ADDR     address to listen on (default 127.0.0.1)\n"
+                 "  --demo-networks also run the advertising networks' side of the offer walls, on\n"
+                 "                  127.0.0.1 only, and print its address (a demonstration; off by default)\n";
 }
 
 }  // namespace
@@ -38,6 +40,8 @@ int main(int argc, char** argv) {
                 opt.port = std::stoi(value());
             else if (a == "--host")
                 opt.host = value();
+            else if (a == "--demo-networks")
+                opt.demo_networks = true;
             else if (a == "--threads")
                 opt.threads = std::stoi(value());
             else if (a == "--help" || a == "-h") {
@@ -68,11 +72,11 @@ int main(int argc, char** argv) {
     try {
         tobrin::server::Server server(opt);
         int port = server.bind();
-        if (auto demo = server.store().demo_account())
-            // Deliberate: the demo's freshly made credential, shown on the first start only.
-            std::cout << "demo account: " << demo->account << " password: " << demo->password
-                      << " withdrawal password: " << demo->pay_password << std::endl;
+        if (server.store().demo_account())
+            std::cout << "demo account: written to " << server.store().demo_account_file().string() << std::endl;
         std::cout << "tobrin-server listening on http://" << opt.host << ":" << port << "/index.php/" << std::endl;
+        if (int demo = server.demo_networks_port())
+            std::cout << "demo networks: http://127.0.0.1:" << demo << "/" << std::endl;
         std::cout << "port: " << port << std::endl;
         std::thread waiter([&] {
             int sig = 0;

@@ -116,6 +116,9 @@ void Store::create_schema() {
                 .run();
             demo.account = db->last_id();
             credit(*db, demo.account, kDemoPoints, "新手体验积分");
+            write_private_file(demo_account_file(), "demo account: " + std::to_string(demo.account) +
+                                                        " password: " + demo.password +
+                                                        " withdrawal password: " + demo.pay_password + "\n");
             demo_ = demo;
         }
     }

@@ -62,8 +62,10 @@ public:
     bool sms_allowed(Db& db, const std::string& mobile);
     void send_sms(Db& db, const std::string& mobile, const std::string& kind, const std::string& text);
 
-    // First start only: the demo account, with some points to spend.
+    // First start only: the demo account, with some points to spend. Its passwords go to
+    // demo_account_file() (mode 0600), never to a log.
     std::optional<Credential> demo_account() const { return demo_; }
+    std::filesystem::path demo_account_file() const { return data_dir_ / "demo-account.txt"; }
 
 private:
     void create_schema();
