@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <strings.h>
+
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -223,23 +225,32 @@ struct HttpDaemon::State {
             *con_cls = ex;
             ex->request.method = method;
             ex->request.path = url;
+            struct Head {
+                std::vector<std::string>* cookies;
+                std::vector<std::string> lengths;
+                std::string transfer_encoding;
+            } head{&ex->request.cookies, {}, {}};
             MHD_get_connection_values(
                 connection, MHD_HEADER_KIND,
                 [](void* out, MHD_ValueKind, const char* key, const char* value) {
-                    if (value && strcasecmp(key, MHD_HTTP_HEADER_COOKIE) == 0)
-                        static_cast<std::vector<std::string>*>(out)->push_back(value);
+                    auto* h = static_cast<Head*>(out);
+                    if (!value) return MHD_YES;
+                    if (strcasecmp(key, MHD_HTTP_HEADER_COOKIE) == 0) h->cookies->push_back(value);
+                    if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) h->lengths.push_back(value);
+                    if (strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) h->transfer_encoding = value;
                     return MHD_YES;
                 },
-                &ex->request.cookies);
+                &head);
             auto* addr = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
             ex->request.remote_addr = address_text(addr ? addr->client_addr : nullptr);
+            // A body whose end cannot be known for sure is refused, and the connection with it.
+            bool conflicting = false;
+            for (const auto& l : head.lengths) conflicting = conflicting || l != head.lengths.front();
+            if (conflicting || (!head.transfer_encoding.empty() && strcasecmp(head.transfer_encoding.c_str(), "chunked")))
+                return queue(connection, self->refusal(400));
             // A body that cannot fit is refused before it is read; the connection then closes.
-            if (const char* len = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
-                                                              MHD_HTTP_HEADER_CONTENT_LENGTH)) {
-                char* end = nullptr;
-                unsigned long long n = std::strtoull(len, &end, 10);
-                if (n > self->limits.max_body) return queue(connection, self->refusal(413));
-            }
+            if (!head.lengths.empty() && std::strtoull(head.lengths.front().c_str(), nullptr, 10) > self->limits.max_body)
+                return queue(connection, self->refusal(413));
             return MHD_YES;
         }
         if (*upload_data_size) {

@@ -66,6 +66,10 @@ CREATE TABLE IF NOT EXISTS sms(
   kind TEXT NOT NULL,
   addtime INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS sms_mobile ON sms(mobile, addtime);
+CREATE TABLE IF NOT EXISTS pending_passwords(
+  user_id INTEGER PRIMARY KEY REFERENCES users(id),
+  pass_hash TEXT NOT NULL,
+  addtime INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS postbacks(
   network TEXT NOT NULL,
   txid TEXT NOT NULL,
