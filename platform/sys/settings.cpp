@@ -30,6 +30,7 @@ nlohmann::json builtInDefaults() {
         {"network", "auto"},
         {"request_timeout", 60},
         {"form_post_timeout", 10},
+        {"max_reply_bytes", 4 * 1024 * 1024},
         {"phone_number", ""},
         {"mac_interface", ""},
         {"log_level", "debug"},
@@ -54,8 +55,7 @@ std::string Settings::envName(const std::string& key) {
 }
 
 bool Settings::isSecret(const std::string& key) {
-    return key == "o2omobi_app_id" || key == "o2omobi_app_secret" || key == "pay_sign_key" ||
-           key == "offer_postback_secret";
+    return key == "o2omobi_app_id" || key == "o2omobi_app_secret" || key == "pay_sign_key";
 }
 
 bool Settings::load(const std::vector<std::string>& args) {

@@ -12,8 +12,9 @@
 //   o2omobi_app_id        offer-wall channel 0 app id          (credential, no default)
 //   o2omobi_app_secret    offer-wall channel 0 app secret      (secret, no default)
 //   pay_sign_key          payout signing constant              (secret, no default)
-//   offer_postback_secret key of the offer walls' postback      (secret, no default; stands in
-//                         for the networks' servers, see services/offer_postback.h)
+//   offer_network_url     where the offer walls tell their networks of completed offers, e.g.
+//                         "http://127.0.0.1:8081/" (no default: completed offers credit nothing;
+//                         see services/offer_network.h)
 //   keychain_access_group access group of the device-identifier keychain items
 //   bundle_version        overrides CFBundleVersion of Info.json
 //   bundle_identifier     overrides CFBundleIdentifier of Info.json
@@ -26,6 +27,7 @@
 //   network               "auto" | "on" | "off" | "wifi" | "wwan"
 //   request_timeout       60 (seconds, form-text posts)
 //   form_post_timeout     10 (seconds, form posts)
+//   max_reply_bytes       4194304 (a larger reply, counted after decompression, is a failed transfer)
 //   phone_number          "" (the device's own number)
 //   mac_interface         "" (interface that stands for en0; default the first with a MAC)
 //   log_level             "debug" (every line to stderr) | "off" (nothing to stderr)
