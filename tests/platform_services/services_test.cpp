@@ -96,6 +96,19 @@ TEST_F(ServicesTest, AnalyticsKeepsEveryKindInOrderAndAppendsJsonLines) {
     EXPECT_EQ(lines[0]["time"], 1'700'000'000.0);
 }
 
+// The events name the user and the address: neither the file nor its folder is for other users,
+// also when they were made wider by something else.
+TEST_F(ServicesTest, AnalyticsFileAndItsFolderArePrivate) {
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms(0755), fs::perm_options::replace);
+    { std::ofstream(dir / "analytics.jsonl") << ""; }
+    fs::permissions(dir / "analytics.jsonl", fs::perms(0644), fs::perm_options::replace);
+    services::Analytics::shared().event("startApp", "");
+    EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms(0700));
+    EXPECT_EQ(fs::status(dir / "analytics.jsonl").permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_GT(fs::file_size(dir / "analytics.jsonl"), 0u);
+}
+
 // ---- offer walls ----
 
 struct PresenterLog {
