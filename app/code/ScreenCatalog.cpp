@@ -5,7 +5,9 @@
 
 #include "AppDelegate.h"
 #include "code/content/AppMarket/AppMarketViewController.h"
+#include "code/content/More/HeroViewController.h"
 #include "code/content/More/MoreViewController.h"
+#include "code/content/More/RichListViewController.h"
 #include "code/content/PersonMsg/BaseSettingViewController.h"
 #include "code/content/PersonMsg/LoginViewController.h"
 #include "code/content/PersonMsg/PersonMsgViewController.h"
@@ -29,6 +31,7 @@ const std::map<std::string, Factory>& catalogue() {
     static const std::map<std::string, Factory> screens{
         {"AppMarketViewController", plain<AppMarketViewController>()},
         {"BaseSettingViewController", plain<BaseSettingViewController>()},
+        {"HeroViewController", plain<HeroViewController>()},
         {"LoginViewController", plain<LoginViewController>()},
         {"MoreViewController", plain<MoreViewController>()},
         {"PersonMsgViewController", plain<PersonMsgViewController>()},
@@ -36,6 +39,7 @@ const std::map<std::string, Factory>& catalogue() {
         {"QVWebViewController", plain<QVWebViewController>()},
         {"RedeemViewController", plain<RedeemViewController>()},
         {"RegisterViewController", plain<RegisterViewController>()},
+        {"RichListViewController", plain<RichListViewController>()},
     };
     return screens;
 }
