@@ -38,6 +38,14 @@ std::string gzipBomb(size_t size) {
     return out;
 }
 
+// What the two replies may add to the peak. A sanitizer's shadow memory and quarantine multiply
+// every byte, though far from the gigabytes a reply held whole and laid out as text would take.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long kAllowedMiB = 1024;
+#else
+constexpr long kAllowedMiB = 120;
+#endif
+
 long peakResidentMiB() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -86,7 +94,7 @@ TEST(OversizedReplies, TheUpdateCheckAndTheSignInFailAsALostConnection) {
         t.h->tapAlertButton("确定");
     }
     // Neither reply was held whole, let alone laid out as text.
-    EXPECT_LT(peakResidentMiB() - before, 120) << "MiB more at the peak";
+    EXPECT_LT(peakResidentMiB() - before, kAllowedMiB) << "MiB more at the peak";
 }
 
 }  // namespace
