@@ -1,3 +1,6 @@
+#include <condition_variable>
+#include <mutex>
+
 #include "account_fixture.h"
 #include "code/content/PersonMsg/RegisterViewController.h"
 #include "code/content/PersonMsg/SmsWindow.h"
@@ -133,9 +136,17 @@ TEST_F(RegisterTest, LoginAndBackButtonsReturnToTheLoginScreen) {
 }
 
 TEST_F(RegisterTest, TermsPageInTheBrowserFollowsALinkAndComesBack) {
-    h->server().script("Page/agreement",
-                       test::Reply::text("<title>注册协议</title><h3>服务条款</h3><p>遵守规则。</p>"
-                                         "<a href='/index.php/Page/about'>关于我们</a>"));
+    // The first load of the page is held until the loading state has been looked at.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    const auto page = test::Reply::text("<title>注册协议</title><h3>服务条款</h3><p>遵守规则。</p>"
+                                        "<a href='/index.php/Page/about'>关于我们</a>");
+    h->server().script("Page/agreement", [&](const test::RecordedRequest&) {
+        std::unique_lock lock(gate);
+        opened.wait_for(lock, 10s, [&] { return open; });
+        return page;
+    });
     h->server().script("Page/about", test::Reply::text("<p>Tobrin 团队</p>"));
     auto reg = openRegister();
     ASSERT_TRUE(reg);
@@ -151,6 +162,11 @@ TEST_F(RegisterTest, TermsPageInTheBrowserFollowsALinkAndComesBack) {
     EXPECT_FALSE(web->preBtn()->isEnabled());
     EXPECT_FALSE(web->nextBtn()->isEnabled());
     EXPECT_TRUE(ui::Application::shared().isNetworkActivityIndicatorVisible());
+    {
+        std::lock_guard lock(gate);
+        open = true;
+    }
+    opened.notify_all();
     ASSERT_TRUE(waitForPage(web));
     h->runUntilIdle();
     EXPECT_TRUE(web->refreshBtn()->isEnabled());
