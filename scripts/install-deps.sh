@@ -5,8 +5,8 @@ PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libmicrohttpd-dev
-  libsqlite3-dev libssl-dev libgumbo-dev zlib1g-dev
-  libcairo2-dev libpango1.0-dev libsdl2-dev fonts-wqy-microhei
+  libsqlite3-dev libssl-dev libgumbo-dev
+  libcairo2-dev libpango1.0-dev libpng-dev zlib1g-dev libsdl2-dev fonts-wqy-microhei
   xvfb xauth wrk
 )
 missing=()

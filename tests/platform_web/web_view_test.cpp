@@ -159,7 +159,8 @@ TEST_F(WebViewTest, LoadsLaysOutFollowsLinksAndGoesBack) {
     settle();
     EXPECT_EQ(rec->events, (std::vector<std::string>{"ask 5 " + first, "start", "finish " + first}));
     EXPECT_EQ(web->title(), "注册协议");
-    EXPECT_EQ(texts(), (std::vector<std::string>{"注册协议", "服务条款", "第一条 遵守规则。", "下一页", "分享", "脚本"}));
+    // The title names the page; the body shows only the body.
+    EXPECT_EQ(texts(), (std::vector<std::string>{"服务条款", "第一条 遵守规则。", "下一页", "分享", "脚本"}));
     EXPECT_FALSE(web->canGoBack());
     EXPECT_FALSE(web->canGoForward());
     // Laid out top to bottom inside the width, the content as tall as the items.
@@ -173,7 +174,7 @@ TEST_F(WebViewTest, LoadsLaysOutFollowsLinksAndGoesBack) {
     settle();
     const std::string second = site.url("/index.php/Page/detail?id=2");
     EXPECT_EQ(rec->events, (std::vector<std::string>{"ask 0 " + second, "start", "finish " + second}));
-    EXPECT_EQ(texts(), (std::vector<std::string>{"详情", "详情 2", "坏链接"}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"详情 2", "坏链接"}));
     EXPECT_TRUE(web->canGoBack());
 
     rec->events.clear();
@@ -312,7 +313,7 @@ TEST_F(WebViewTest, PlainTextAndInlineHtml) {
     EXPECT_EQ(texts(), (std::vector<std::string>{"本地", "去"}));
     tap(link("去"));
     settle();
-    EXPECT_EQ(texts()[1], "详情 7");
+    EXPECT_EQ(texts(), (std::vector<std::string>{"详情 7", "坏链接"}));
 }
 
 TEST_F(WebViewTest, LateAnswerAfterTheViewHasGoneIsDropped) {
