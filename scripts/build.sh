@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour of the tree. Usage: build.sh [release|sanitize] [TARGET...]
+# Configures and builds one flavour of the tree. Usage: build.sh [release|sanitize|tsan] [TARGET...]
 # With targets, only those and what they need are built (scripts/run.sh builds the two programs
 # and the artwork, not the tests and benchmarks). TOBRIN_WERROR=ON or OFF in the environment turns
 # compiler warnings into errors or back (scripts/test.sh sets ON); the build folder keeps the last
@@ -12,6 +12,7 @@ jobs="$(nproc)"
 case "$flavour" in
   release)  dir=build;          args=() ;;
   sanitize) dir=build-sanitize; args=(-DTOBRIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
+  tsan)     dir=build-tsan;     args=(-DTOBRIN_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
 esac
 [ -n "${TOBRIN_WERROR:-}" ] && args+=("-DTOBRIN_WERROR=$TOBRIN_WERROR")
@@ -25,6 +26,8 @@ for t in "$@"; do targets+=(--target "$t"); done
 # Font libraries keep caches for the life of the process; the sanitizer would call them leaks when
 # the artwork generator ends.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+# The artwork generator runs during the build; ThreadSanitizer skips only the outside libraries.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$PWD/scripts/tsan.supp}"
 cmake -S . -B "$dir" "${args[@]}" >/dev/null
 cmake --build "$dir" -j "$jobs" "${targets[@]}"
 echo "$dir"

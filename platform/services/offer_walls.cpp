@@ -63,7 +63,9 @@ bool OfferWallClient::show(const std::string& userId, std::any host, bool fullSc
     sys::debugLogf("%s: wall shown", network_.c_str());
     if (auto p = wallPresenter(); p.present)
         p.present(WallPresentation{network_, channel_, userId, std::move(host), fullScreen, [this] { close(); },
-                                   [this](long long points) { completeOffer(points); }});
+                                   [this](long long points, OfferReportDone done) {
+                                       completeOffer(points, std::move(done));
+                                   }});
     return true;
 }
 
@@ -76,10 +78,18 @@ void OfferWallClient::close() {
     didClose();
 }
 
-bool OfferWallClient::completeOffer(long long points) {
+bool OfferWallClient::completeOffer(long long points, OfferReportDone done) {
     if (!shown_) return false;
     record("completeOffer", {{"points", points}});
-    if (postback) postback(OfferCompletion{network_, channel_, shownUserId_, points});
+    if (shownUserId_.empty()) {
+        sys::debugLogf("%s: offer completed by nobody logged in, nothing to credit", network_.c_str());
+        if (done) done({OfferReport::NoUser, ""});
+    } else if (!reportCompletion) {
+        sys::debugLogf("%s: offer completed, but no network to tell", network_.c_str());
+        if (done) done({OfferReport::NoNetwork, ""});
+    } else {
+        reportCompletion(OfferCompletion{network_, channel_, shownUserId_, points}, std::move(done));
+    }
     didCompleteOffer(points);
     return true;
 }
@@ -89,7 +99,7 @@ void OfferWallClient::resetForTests() {
     shown_ = false;
     refuseNext_ = false;
     shownUserId_.clear();
-    postback = nullptr;
+    reportCompletion = nullptr;
 }
 
 // ---- O2Omobi, channel 0 ----

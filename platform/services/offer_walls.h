@@ -6,8 +6,8 @@
 // state (tests).
 //
 // Every client records the calls it received, in order, for tests; a test can make the next
-// showing fail, close the wall, and complete an offer (which calls the postback hook, standing in
-// for the network's server-to-server postback). Credentials are kept in the recorded calls in
+// showing fail, close the wall, and complete an offer (which the client reports to its network,
+// through the hook services/offer_network.h installs). Credentials are kept in the recorded calls in
 // memory but are never written to the log. All of it runs on the main thread; callbacks are
 // called synchronously from the call or the close that causes them.
 #include <any>
@@ -21,6 +21,19 @@
 
 namespace services {
 
+// What became of a completed offer, for the wall to tell the user.
+struct OfferReport {
+    enum Outcome {
+        NoUser,       // the wall was opened for nobody: nothing to credit, the network is not told
+        NoNetwork,    // this installation has no network to tell
+        Told,         // the network took it and credits the user through the application's server
+        Refused,      // the network answered that it credits nothing (info says why)
+        Unreachable,  // the network did not answer
+    } outcome = NoUser;
+    std::string info;
+};
+using OfferReportDone = std::function<void(const OfferReport&)>;
+
 // What the user-interface layer is asked to show.
 struct WallPresentation {
     std::string network;  // "O2Omobi", "YouMi", "DianRu", "Adwo", "Waps"
@@ -32,8 +45,9 @@ struct WallPresentation {
     bool fullScreen = false;
     // The wall view's close button.
     std::function<void()> close;
-    // The wall's offer list: the user completes an offer worth that many points.
-    std::function<void(long long points)> completeOffer;
+    // The wall's offer list: the user completes an offer worth that many points; done gets what
+    // became of it (on the main thread, maybe later).
+    std::function<void(long long points, OfferReportDone done)> completeOffer;
 };
 
 struct WallPresenter {
@@ -43,7 +57,7 @@ struct WallPresenter {
 void setWallPresenter(WallPresenter presenter);
 WallPresenter wallPresenter();
 
-// An offer the user completed, as the network would report it to the application's server.
+// An offer the user completed, as the wall reports it to its network.
 struct OfferCompletion {
     std::string network;
     int channel = 0;
@@ -71,10 +85,10 @@ public:
     const std::string& shownUserId() const { return shownUserId_; }
     // Closes the wall as its close button does; nothing when it is not shown.
     void close();
-    // An offer completed in the open wall: the postback hook gets it (and channel 0's points
-    // callback). False when no wall is shown.
-    bool completeOffer(long long points);
-    std::function<void(const OfferCompletion&)> postback;
+    // An offer completed in the open wall: reported to the network when the wall has a user (and
+    // given to channel 0's points callback). False when no wall is shown.
+    bool completeOffer(long long points, OfferReportDone done = {});
+    std::function<void(const OfferCompletion&, OfferReportDone done)> reportCompletion;
 
     // The next showing fails as the network's client would report it.
     void refuseNextShow() { refuseNext_ = true; }

@@ -1,3 +1,6 @@
+#include <condition_variable>
+#include <mutex>
+
 #include "account_fixture.h"
 #include "code/content/PersonMsg/RegisterViewController.h"
 #include "code/content/PersonMsg/SmsWindow.h"

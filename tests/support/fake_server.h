@@ -1,6 +1,7 @@
 #pragma once
 // A scriptable HTTP server on a loopback port for the application's tests: replies are scripted
-// per path, every request is recorded. Thread-safe; handlers run on the server's own threads.
+// per path, every request is recorded. Thread-safe; handlers run on the server's own threads, one
+// per connection, so a delayed reply holds only its own connection.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -16,9 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
-namespace httplib {
-class Server;
-}
+struct MHD_Daemon;
+struct MHD_Connection;
 
 namespace test {
 
@@ -126,9 +126,12 @@ public:
 private:
     static std::string endpointOf(const std::string& path);
     Reply replyFor(const RecordedRequest& req);
+    // Records the request and sends its scripted reply.
+    bool answer(MHD_Connection* connection, const RecordedRequest& rec);
 
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    friend struct FakeServerGlue;  // the HTTP library's callbacks
+    Options options_;
+    MHD_Daemon* daemon_ = nullptr;
     int port_ = 0;
 
     mutable std::mutex mutex_;

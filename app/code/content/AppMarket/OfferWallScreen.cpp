@@ -51,6 +51,19 @@ void dismiss(const std::string& network) {
 namespace {
 constexpr long long kOfferPoints = 10;
 constexpr const char* kOfferTitle = "完成一个任务 (+10积分)";
+
+// What the wall tells the user about an offer just completed.
+std::string outcomeText(const std::string& network, const services::OfferReport& r) {
+    switch (r.outcome) {
+        case services::OfferReport::NoUser: return "未登录：本次任务不计积分，请先登录再做任务";
+        case services::OfferReport::NoNetwork: return "未连接" + network + "：本次任务不计积分";
+        case services::OfferReport::Told: return network + "已确认，积分到账后在“我的”中刷新查看";
+        case services::OfferReport::Refused:
+            return network + "未发放积分" + (r.info.empty() ? std::string() : "：" + r.info);
+        case services::OfferReport::Unreachable: break;
+    }
+    return "无法连接" + network + "：本次任务不计积分，请稍后再试";
+}
 }  // namespace
 
 void OfferWallScreen::viewDidLoad() {
@@ -74,14 +87,25 @@ void OfferWallScreen::viewDidLoad() {
     });
     v->addSubview(close);
 
-    // One offer of the wall: completing it credits the user through the network's server.
+    // One offer of the wall: the network is told, and credits the user through the server.
     auto offer = ui::Button::make(ui::Button::Type::RoundedRect, ui::Rect{w / 2 - 100, 160, 200, 36});
     offer->setTitle(kOfferTitle);
+    auto outcome = std::make_shared<ui::Label>(ui::Rect{10, 206, w - 20, 40});
+    outcome->setFont(ui::Font::system(13));
+    outcome->setTextAlignment(ui::TextAlignment::Center);
+    outcome->setNumberOfLines(2);
     auto complete = presentation_.completeOffer;
-    offer->addTarget(ui::TouchUpInside, [complete](ui::Button&) {
-        if (complete) complete(kOfferPoints);
+    const std::string network = presentation_.network;
+    std::weak_ptr<ui::Label> shown = outcome;
+    offer->addTarget(ui::TouchUpInside, [complete, network, shown](ui::Button&) {
+        if (!complete) return;
+        if (auto l = shown.lock()) l->setText("正在通知" + network + "…");
+        complete(kOfferPoints, [network, shown](const services::OfferReport& r) {
+            if (auto l = shown.lock()) l->setText(outcomeText(network, r));
+        });
     });
     v->addSubview(offer);
+    v->addSubview(outcome);
 }
 
 void OfferWallScreen::installPresenterIfNeeded() {
