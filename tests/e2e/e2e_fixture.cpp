@@ -13,7 +13,7 @@
 #include "code/utility/account/AccountController.h"
 #include "crypto.h"
 #include "db.h"
-#include "services/offer_postback.h"
+#include "services/offer_network.h"
 #include "ui/label.h"
 #include "ui/text_field.h"
 
@@ -187,7 +187,7 @@ void EndToEnd::tapRow(int row) {
 services::OfferWallClient& EndToEnd::wallClient(int row) { return services::offerWallClient(row); }
 
 void EndToEnd::creditOffer(int row, long long points) {
-    services::installHttpPostback(baseUrl(), serverSetting("postback_secret"));
+    services::installOfferNetwork(networkUrl());
     const int tabBefore = h->selectedTab();
     h->tapTab(0);
     tapRow(row);
