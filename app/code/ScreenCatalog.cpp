@@ -5,6 +5,7 @@
 
 #include "AppDelegate.h"
 #include "code/content/AppMarket/AppMarketViewController.h"
+#include "code/content/AppMarket/PromoteWebController.h"
 #include "code/content/More/MoreViewController.h"
 #include "code/content/PersonMsg/BaseSettingViewController.h"
 #include "code/content/PersonMsg/LoginViewController.h"
@@ -12,6 +13,7 @@
 #include "code/content/PersonMsg/PersonSettingViewController.h"
 #include "code/content/PersonMsg/RegisterViewController.h"
 #include "code/content/Setting/RedeemViewController.h"
+#include "code/utility/net/NetUtility.h"
 #include "code/utility/webview/QVWebViewController.h"
 
 namespace ScreenCatalog {
@@ -24,6 +26,13 @@ Factory plain() {
     return [] { return std::make_shared<T>(); };
 }
 
+// The promotion page of the server's site, as a screen that wants it would set it up.
+std::shared_ptr<ui::ViewController> promotionPage() {
+    auto screen = std::make_shared<PromoteWebController>();
+    screen->setUrlStr(kURLBase() + "Page/promote");
+    return screen;
+}
+
 // One line a screen, kept in alphabetical order.
 const std::map<std::string, Factory>& catalogue() {
     static const std::map<std::string, Factory> screens{
@@ -33,6 +42,7 @@ const std::map<std::string, Factory>& catalogue() {
         {"MoreViewController", plain<MoreViewController>()},
         {"PersonMsgViewController", plain<PersonMsgViewController>()},
         {"PersonSettingViewController", plain<PersonSettingViewController>()},
+        {"PromoteWebController", promotionPage},
         {"QVWebViewController", plain<QVWebViewController>()},
         {"RedeemViewController", plain<RedeemViewController>()},
         {"RegisterViewController", plain<RegisterViewController>()},

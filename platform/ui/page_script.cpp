@@ -185,17 +185,14 @@ bool PageScript::runHandler(const std::string& body) {
 }
 
 bool PageScript::run(Kind kind, const std::string& source, std::string* out, bool* returnedFalse) {
-    lastError_.clear();
     duk_context* ctx = heap_->ctx;
     if (!ctx) {
         lastError_ = "Error: no script engine";
         return false;
     }
     Budget& budget = heap_->budget;
-    if (budget.timedOut) {
-        lastError_ = "Error: the page's scripts were stopped";
-        return false;
-    }
+    // The error that stopped the page stays the last one.
+    if (budget.timedOut) return false;
     if (budget.running) {
         // The page's own calls never reach back here; a nested run would share the deadline.
         lastError_ = "Error: a script is already running";

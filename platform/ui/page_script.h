@@ -39,8 +39,8 @@ public:
     // returned false, which cancels the element's default action.
     bool runHandler(const std::string& body);
 
-    // The last uncaught error, as a browser's console shows it ("RangeError: ..."); "" when the
-    // last run ended well.
+    // The latest uncaught error, as a browser's console shows it ("RangeError: ..."); "" while
+    // there has been none.
     const std::string& lastError() const { return lastError_; }
     // A run went past its time limit: this page runs no more scripts.
     bool isStopped() const;

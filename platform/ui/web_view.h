@@ -77,7 +77,7 @@ public:
 
     // Runs a script in the shown page; its completion value as text ("" for none or an error).
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
-    // The last uncaught error of the page's scripts, as a browser's console shows it ("" none).
+    // The latest uncaught error of the page's scripts, as a browser's console shows it ("" none).
     std::string lastScriptError() const { return script_ ? script_->lastError() : std::string(); }
 
     // The views the page is laid out in (the scroll view's content), and the link views in order.
