@@ -41,7 +41,7 @@ std::string lower(std::string s) {
 
 std::vector<OfferWallClient*> allClients() {
     return {&O2OmobiClient::shared(), &YouMiClient::shared(), &DianRuClient::shared(), &AdwoClient::shared(),
-            &WapsClient::shared()};
+            &WapsClient::shared(), &DianJoyClient::shared()};
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace services {
 // "network=..&user=..&points=..&txid=..". The network is named in lower case ("youmi").
 std::string offerPostbackBody(const OfferCompletion& completion, const std::string& txid, const std::string& secret);
 
-// Installs on all five clients a postback hook that posts the signed request to
+// Installs on every client a postback hook that posts the signed request to
 // baseUrl + "Offer/postback" on a thread of its own, each completion with a fresh transaction id.
 // A completion without a user (nobody logged in) or without points is not sent. An empty secret
 // removes the hooks. The secret and the request body are never logged.
