@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <functional>
 
+#include "code/content/AppMarket/PromoteWebController.h"
 #include "code/utility/net/NetUtility.h"
 #include "render/bitmap.h"
 #include "scenes.h"
+#include "sys/runloop.h"
 #include "ui/alert_view.h"
 
 namespace fs = std::filesystem;
@@ -130,6 +132,31 @@ const Scene kScenes[] = {
              NetUtility::releaseHudDict(std::move(*hud));
              h.runUntilIdle();
          };
+     }},
+    {"promote", false,
+     [](test::FakeServer& s) {
+         s.script("Page/promote",
+                  test::Reply::text("<title>推广有奖</title><h1>推广有奖</h1>"
+                                    "<p>邀请好友注册Tobrin，好友在“资料设置”中把您填写为邀请人，即可获得10积分奖励。</p>"
+                                    "<script>function sharePromotion() { myjs.runOnAndroidJavaScript('邀请'); }</script>"
+                                    "<p><button onclick=\"sharePromotion()\">生成推广链接</button></p>"
+                                    "<p><a href='../Content/lists/pid/2'>推广教程</a></p>"));
+     },
+     [](test::AppHarness& h) -> Cleanup {
+         auto screen = std::dynamic_pointer_cast<PromoteWebController>(h.open("PromoteWebController"));
+         EXPECT_TRUE(screen);
+         if (!screen) return {};
+         EXPECT_TRUE(sys::RunLoop::main().runUntil([&] { return !screen->webView()->isLoading(); },
+                                                   std::chrono::seconds(10)));
+         h.advance(1);
+         EXPECT_TRUE(h.shows("生成推广链接")) << h.screenText();
+         return {};
+     }},
+    {"dianjoy_loading", false, {},
+     [](test::AppHarness& h) -> Cleanup {
+         h.open("DianJoyViewController");
+         EXPECT_TRUE(h.shows("正在载入中⋯⋯")) << h.screenText();
+         return {};
      }},
 };
 
