@@ -28,6 +28,8 @@
 //   form_post_timeout     10 (seconds, form posts)
 //   phone_number          "" (the device's own number)
 //   mac_interface         "" (interface that stands for en0; default the first with a MAC)
+//   script_time_limit     1 (seconds one run of a page's script may take; the page then runs no more)
+//   script_memory_limit   16 (megabytes a page's scripts may hold)
 //   log_level             "debug" (every line to stderr) | "off" (nothing to stderr)
 //   log_file              "" (also append log lines to this file)
 //
