@@ -149,15 +149,20 @@ PageScript::PageScript(std::string pageURL, Navigate navigate, Limits limits) : 
     }
     duk_context* ctx = heap_->ctx;
     heap_->startClock();
-    duk_push_string(ctx, kPageObjects);
-    duk_push_string(ctx, "page");
-    bool ok = duk_pcompile(ctx, DUK_COMPILE_EVAL) == 0 && duk_pcall(ctx, 0) == 0;
-    if (ok) {
-        duk_push_global_object(ctx);
-        duk_push_c_function(ctx, &Heap::go, 1);
-        duk_push_string(ctx, heap_->url.c_str());
-        ok = duk_pcall(ctx, 3) == 0;
-    }
+    bool ok = duk_safe_call(
+                  ctx,
+                  [](duk_context* c, void* udata) -> duk_ret_t {
+                      duk_push_string(c, kPageObjects);
+                      duk_push_string(c, "page");
+                      duk_compile(c, DUK_COMPILE_EVAL);
+                      duk_call(c, 0);
+                      duk_push_global_object(c);
+                      duk_push_c_function(c, &Heap::go, 1);
+                      duk_push_string(c, static_cast<Heap*>(udata)->url.c_str());
+                      duk_call(c, 3);
+                      return 0;
+                  },
+                  heap_.get(), 0, 1) == DUK_EXEC_SUCCESS;
     heap_->budget.running = false;
     if (!ok) {
         sys::debugLogf("page script: the page objects failed: %s", duk_safe_to_string(ctx, -1));
@@ -184,6 +189,26 @@ bool PageScript::runHandler(const std::string& body) {
     return !returnedFalse;
 }
 
+namespace {
+// What one protected run compiles and calls. Everything that touches the engine happens inside a
+// protected call: even pushing the source can fail once the page has taken its whole budget.
+struct RunArgs {
+    const std::string* source;
+    bool handler;
+};
+
+duk_ret_t compileAndCall(duk_context* ctx, void* udata) {
+    auto* args = static_cast<RunArgs*>(udata);
+    duk_push_lstring(ctx, args->source->data(), args->source->size());
+    duk_push_string(ctx, args->handler ? "onclick" : "script");
+    duk_compile(ctx, args->handler ? DUK_COMPILE_FUNCTION : DUK_COMPILE_EVAL);
+    // A program runs with the global object as `this`; a handler is called plainly.
+    duk_push_global_object(ctx);
+    duk_call_method(ctx, 0);
+    return 1;
+}
+}  // namespace
+
 bool PageScript::run(Kind kind, const std::string& source, std::string* out, bool* returnedFalse) {
     duk_context* ctx = heap_->ctx;
     if (!ctx) {
@@ -199,16 +224,10 @@ bool PageScript::run(Kind kind, const std::string& source, std::string* out, boo
         return false;
     }
     heap_->startClock();
-    duk_push_lstring(ctx, source.data(), source.size());
-    duk_push_string(ctx, kind == Kind::Handler ? "onclick" : "script");
-    int rc = duk_pcompile(ctx, kind == Kind::Handler ? DUK_COMPILE_FUNCTION : DUK_COMPILE_EVAL);
-    if (rc == 0) {
-        // A program runs with the global object as `this`; a handler is called plainly.
-        duk_push_global_object(ctx);
-        rc = duk_pcall_method(ctx, 0);
-    }
+    RunArgs args{&source, kind == Kind::Handler};
+    int rc = duk_safe_call(ctx, compileAndCall, &args, 0, 1);
     budget.running = false;
-    if (rc != 0) {
+    if (rc != DUK_EXEC_SUCCESS) {
         lastError_ = duk_safe_to_string(ctx, -1);
         duk_pop(ctx);
         if (budget.timedOut)

@@ -147,6 +147,16 @@ TEST(PageScript, AnArrayThatGrowsForEverRunsOutOfItsBudget) {
               "");
     EXPECT_TRUE(stubborn.script.isStopped());
 
+    // A page that keeps all it could get still cannot take the engine down: even the text of the
+    // next script finds no room, and that is only an error.
+    Page full({5, 4u << 20});
+    EXPECT_EQ(full.script.evaluate("var all = []; for (;;) all.push('full' + all.length)"), "");
+    const std::string big = "'" + std::string(1u << 20, 'z') + "'.length";
+    EXPECT_EQ(full.script.evaluate(big), "");
+    EXPECT_NE(full.script.lastError().find("alloc"), std::string::npos) << full.script.lastError();
+    EXPECT_EQ(full.script.evaluate("all = null; 'room again'"), "room again");
+    EXPECT_EQ(full.script.evaluate(big), std::to_string(1u << 20));
+
     // Doubling a text fails at once instead of taking the machine's memory.
     Page doubling({5, 4u << 20});
     EXPECT_EQ(doubling.script.evaluate("var t = 'ab'; for (;;) t = t + t"), "");
