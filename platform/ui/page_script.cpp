@@ -2,7 +2,9 @@
 
 #include <duktape.h>
 
-#include <chrono>
+#include <time.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <type_traits>
 
@@ -13,7 +15,13 @@ namespace ui {
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
+// The coarse monotonic clock: a few nanoseconds a reading, precise to a few milliseconds, which is
+// all a limit of a second needs. It is read very often.
+std::int64_t nowNanoseconds() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 // The engine's user data. A plain struct whose first member is the time check, because the engine
 // calls it through the user-data pointer (see the build's duk_config.h).
@@ -21,21 +29,23 @@ struct Budget {
     int (*outOfTime)(void* self);
     std::size_t used;
     std::size_t limit;
-    SteadyClock::rep deadline;
+    std::int64_t deadline;
     bool running;
     bool timedOut;
     void* owner;  // the PageScript::Heap
 };
 static_assert(std::is_standard_layout_v<Budget>);
 
-int outOfTime(void* self) {
-    auto* b = static_cast<Budget*>(self);
-    if (!b->running) return 0;
+bool pastDeadline(Budget* b) {
+    if (!b->running) return false;
     // Once out of time, stay out of time until the run has unwound: the engine keeps throwing
     // through every catch and finally of the script.
-    if (!b->timedOut && SteadyClock::now().time_since_epoch().count() >= b->deadline) b->timedOut = true;
-    return b->timedOut ? 1 : 0;
+    if (!b->timedOut && nowNanoseconds() >= b->deadline) b->timedOut = true;
+    return b->timedOut;
 }
+
+// Asked by the engine every few dozen instructions.
+int outOfTime(void* self) { return pastDeadline(static_cast<Budget*>(self)) ? 1 : 0; }
 
 // Every block carries its size in front, so the budget knows what a free gives back.
 constexpr std::size_t kHeader = alignof(std::max_align_t);
@@ -45,7 +55,9 @@ std::size_t& sizeOf(void* block) { return *reinterpret_cast<std::size_t*>(static
 void* budgetAlloc(void* udata, duk_size_t size) {
     auto* b = static_cast<Budget*>(udata);
     if (size == 0) return nullptr;
-    if (size > b->limit - b->used) return nullptr;
+    // A built-in function busy for long between two instructions (a join, a sort) is stopped at
+    // its next allocation.
+    if (size > b->limit - b->used || pastDeadline(b)) return nullptr;
     char* base = static_cast<char*>(std::malloc(size + kHeader));
     if (!base) return nullptr;
     b->used += size;
@@ -68,7 +80,7 @@ void* budgetRealloc(void* udata, void* ptr, duk_size_t size) {
     }
     auto* b = static_cast<Budget*>(udata);
     std::size_t old = sizeOf(ptr);
-    if (size > old && size - old > b->limit - b->used) return nullptr;
+    if (size > old && (size - old > b->limit - b->used || pastDeadline(b))) return nullptr;
     char* base = static_cast<char*>(std::realloc(static_cast<char*>(ptr) - kHeader, size + kHeader));
     if (!base) return nullptr;
     b->used = b->used - old + size;
@@ -110,8 +122,7 @@ struct PageScript::Heap {
     }
 
     void startClock() {
-        auto span = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
-        budget.deadline = (SteadyClock::now() + span).time_since_epoch().count();
+        budget.deadline = nowNanoseconds() + static_cast<std::int64_t>(seconds * 1e9);
         budget.running = true;
     }
 
@@ -228,7 +239,8 @@ bool PageScript::run(Kind kind, const std::string& source, std::string* out, boo
     int rc = duk_safe_call(ctx, compileAndCall, &args, 0, 1);
     budget.running = false;
     if (rc != DUK_EXEC_SUCCESS) {
-        lastError_ = duk_safe_to_string(ctx, -1);
+        // Out of time, the engine may fail even to make its error: say what happened.
+        lastError_ = budget.timedOut ? "RangeError: execution timeout" : duk_safe_to_string(ctx, -1);
         duk_pop(ctx);
         if (budget.timedOut)
             sys::debugLog("page script: stopped after running out of time; the page runs no more scripts");

@@ -180,14 +180,14 @@ TEST_F(PromoteWebTest, PagesWhoseScriptsNeverEndAreStoppedAndTheAppAnswers) {
     } cases[] = {
         {"a loop for ever", "for (;;) {}", 0.1, "timeout"},
         // Time enough that only the memory budget can stop it.
-        {"an array growing for ever", "var a = []; for (;;) a.push('grow' + a.length);", 5, "alloc"},
+        {"an array growing for ever", "var a = []; for (;;) a.push('grow' + a.length);", 30, "alloc"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         h.reset();
         test::HarnessOptions o;
         o.settings["script_time_limit"] = c.seconds;
-        o.settings["script_memory_limit"] = 4;
+        o.settings["script_memory_limit"] = 2;
         start(o);
         h->server().script("Page/promote", test::Reply::text(std::string("<p>仍可使用</p><script>") + c.script +
                                                              "</script><a href='next'>下一页</a>"));

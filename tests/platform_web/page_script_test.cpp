@@ -114,6 +114,9 @@ TEST(PageScript, ALoopThatNeverEndsIsStoppedAndThePageRunsNoMore) {
         "while (true) { try { for (;;) {} } catch (e) {} }",
         "try { for (;;) {} } finally { for (;;) {} }",
         "function f() { for (;;) {} } [3, 1, 2].sort(function (a, b) { f(); return a - b; })",
+        // Heavy built-in calls between two instructions, and a runaway pattern caught each time.
+        "for (;;) new Array(100000).join('x')",
+        "for (;;) { try { /(a+)+b/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa') } catch (e) {} }",
     };
     for (const char* source : loops) {
         Page page({0.1, 16u << 20});
@@ -132,8 +135,8 @@ TEST(PageScript, ALoopThatNeverEndsIsStoppedAndThePageRunsNoMore) {
 
 TEST(PageScript, AnArrayThatGrowsForEverRunsOutOfItsBudget) {
     // Time enough that only the memory budget can stop the growth.
-    Page page({5, 4u << 20});
-    const char* grow = "var kept = []; for (;;) kept.push(new Array(64).join('x') + kept.length)";
+    Page page({30, 2u << 20});
+    const char* grow = "var kept = []; for (;;) kept.push('kept' + kept.length)";
     EXPECT_EQ(page.script.evaluate(grow), "");
     EXPECT_NE(page.script.lastError().find("alloc"), std::string::npos) << page.script.lastError();
     EXPECT_FALSE(page.script.isStopped());
@@ -149,7 +152,7 @@ TEST(PageScript, AnArrayThatGrowsForEverRunsOutOfItsBudget) {
 
     // A page that keeps all it could get still cannot take the engine down: even the text of the
     // next script finds no room, and that is only an error.
-    Page full({5, 4u << 20});
+    Page full({30, 4u << 20});
     EXPECT_EQ(full.script.evaluate("var all = []; for (;;) all.push('full' + all.length)"), "");
     const std::string big = "'" + std::string(1u << 20, 'z') + "'.length";
     EXPECT_EQ(full.script.evaluate(big), "");
@@ -158,7 +161,7 @@ TEST(PageScript, AnArrayThatGrowsForEverRunsOutOfItsBudget) {
     EXPECT_EQ(full.script.evaluate(big), std::to_string(1u << 20));
 
     // Doubling a text fails at once instead of taking the machine's memory.
-    Page doubling({5, 4u << 20});
+    Page doubling({30, 4u << 20});
     EXPECT_EQ(doubling.script.evaluate("var t = 'ab'; for (;;) t = t + t"), "");
     EXPECT_NE(doubling.script.lastError().find("alloc"), std::string::npos) << doubling.script.lastError();
 }

@@ -388,11 +388,11 @@ TEST_F(WebViewTest, APageScriptThatNeverEndsLeavesTheViewWorking) {
     } cases[] = {
         {"/index.php/Page/loop", 0.1, "timeout", "详情 6"},
         // Time enough that only the memory budget stops it.
-        {"/index.php/Page/grow", 5, "alloc", "详情 7"},
+        {"/index.php/Page/grow", 30, "alloc", "详情 7"},
     };
     for (auto& c : cases) {
         sys::Settings::shared().set("script_time_limit", c.seconds);
-        sys::Settings::shared().set("script_memory_limit", 4);
+        sys::Settings::shared().set("script_memory_limit", 2);
         rec->events.clear();
         web->loadRequest(site.url(c.path));
         settle();
