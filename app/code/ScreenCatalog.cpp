@@ -7,7 +7,9 @@
 #include "code/ads/dianJoy/DianJoyViewController.h"
 #include "code/content/AppMarket/AppMarketViewController.h"
 #include "code/content/AppMarket/PromoteWebController.h"
+#include "code/content/More/HeroViewController.h"
 #include "code/content/More/MoreViewController.h"
+#include "code/content/More/RichListViewController.h"
 #include "code/content/PersonMsg/BaseSettingViewController.h"
 #include "code/content/PersonMsg/LoginViewController.h"
 #include "code/content/PersonMsg/PersonMsgViewController.h"
@@ -56,6 +58,7 @@ const std::map<std::string, Entry>& catalogue() {
         {"AppMarketViewController", plain<AppMarketViewController>()},
         {"BaseSettingViewController", plain<BaseSettingViewController>()},
         {"DianJoyViewController", hostedWall()},
+        {"HeroViewController", plain<HeroViewController>()},
         {"LoginViewController", plain<LoginViewController>()},
         {"MoreViewController", plain<MoreViewController>()},
         {"PersonMsgViewController", plain<PersonMsgViewController>()},
@@ -64,6 +67,7 @@ const std::map<std::string, Entry>& catalogue() {
         {"QVWebViewController", plain<QVWebViewController>()},
         {"RedeemViewController", plain<RedeemViewController>()},
         {"RegisterViewController", plain<RegisterViewController>()},
+        {"RichListViewController", plain<RichListViewController>()},
     };
     return screens;
 }

@@ -1,10 +1,9 @@
 #include "net/form.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
+
+#include "sys/text_encoding.h"
 
 namespace net {
 
@@ -55,21 +54,6 @@ std::string lowerTrim(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
-
-std::optional<std::string> convert(const std::string& body, const std::string& charset) {
-    iconv_t cd = iconv_open("UTF-8", charset.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::string out(body.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(body.data());
-    size_t inLeft = body.size();
-    char* o = out.data();
-    size_t outLeft = out.size();
-    size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<size_t>(-1)) return std::nullopt;
-    out.resize(out.size() - outLeft);
-    return out;
-}
 }  // namespace
 
 std::optional<std::string> decodeBodyText(const std::string& body, const std::string& contentType) {
@@ -87,7 +71,7 @@ std::optional<std::string> decodeBodyText(const std::string& body, const std::st
         bool json = type == "application/json" || type.ends_with("+json") || type == "text/json";
         charset = json ? "utf-8" : "iso-8859-1";
     }
-    return convert(body, charset);
+    return sys::transcode(body, charset.c_str(), "UTF-8");
 }
 
 std::optional<std::string> percentDecode(std::string_view text) {
@@ -109,7 +93,7 @@ std::optional<std::string> percentDecode(std::string_view text) {
         i += 2;
     }
     // UTF-8 to UTF-8 refuses what is not UTF-8.
-    return convert(bytes, "utf-8");
+    return sys::transcode(bytes, "UTF-8", "UTF-8");
 }
 
 }  // namespace net

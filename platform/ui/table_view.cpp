@@ -235,8 +235,8 @@ std::string TableViewCell::stateDescription() const {
 TableView::TableView(Rect frame, TableViewStyle style)
     : ScrollView(frame),
       style_(style),
-      sectionHeaderHeight_(style == TableViewStyle::Grouped ? 10 : 0),
-      sectionFooterHeight_(style == TableViewStyle::Grouped ? 10 : 0),
+      sectionHeaderHeight_(style == TableViewStyle::Grouped ? 10 : kPlainDecorationHeight),
+      sectionFooterHeight_(style == TableViewStyle::Grouped ? 10 : kPlainDecorationHeight),
       separatorColor_(Color::rgb255(200, 199, 204)) {
     setBackgroundColor(style == TableViewStyle::Grouped ? Color::rgb255(239, 239, 244) : Color::white());
     setAlwaysBounceVertical(true);
@@ -275,6 +275,12 @@ void TableView::setBackgroundView(ViewPtr v) {
         insertSubview(backgroundView_, 0);
         backgroundView_->setFrame(bounds());
     }
+}
+
+// A grouped table keeps its gaps between sections; a plain one shows a header or footer only
+// where the delegate gives a view for it.
+double TableView::defaultDecorationHeight(const ViewPtr& view, double height) const {
+    return style_ == TableViewStyle::Plain && !view ? 0 : height;
 }
 
 void TableView::ensureLoaded() {
@@ -316,9 +322,9 @@ void TableView::reloadData() {
     for (int s = 0; s < n; ++s) {
         Section sec;
         sec.headerY = y;
-        sec.headerHeight = std::max(0.0, (dg ? dg->tableView_heightForHeaderInSection(*this, s) : std::nullopt)
-                                             .value_or(sectionHeaderHeight_));
         sec.header = dg ? dg->tableView_viewForHeaderInSection(*this, s) : nullptr;
+        sec.headerHeight = std::max(0.0, (dg ? dg->tableView_heightForHeaderInSection(*this, s) : std::nullopt)
+                                             .value_or(defaultDecorationHeight(sec.header, sectionHeaderHeight_)));
         y += sec.headerHeight;
         int rows = std::max(0, ds->tableView_numberOfRowsInSection(*this, s));
         for (int r = 0; r < rows; ++r) {
@@ -329,9 +335,9 @@ void TableView::reloadData() {
             y += h;
         }
         sec.footerY = y;
-        sec.footerHeight = std::max(0.0, (dg ? dg->tableView_heightForFooterInSection(*this, s) : std::nullopt)
-                                             .value_or(sectionFooterHeight_));
         sec.footer = dg ? dg->tableView_viewForFooterInSection(*this, s) : nullptr;
+        sec.footerHeight = std::max(0.0, (dg ? dg->tableView_heightForFooterInSection(*this, s) : std::nullopt)
+                                             .value_or(defaultDecorationHeight(sec.footer, sectionFooterHeight_)));
         y += sec.footerHeight;
         sections.push_back(std::move(sec));
     }

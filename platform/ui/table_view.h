@@ -151,7 +151,9 @@ public:
     void setDelegate(const std::weak_ptr<TableViewDelegate>& d);
     std::shared_ptr<TableViewDelegate> tableDelegate() const { return tableDelegate_.lock(); }
 
-    // Defaults when the delegate gives no answer.
+    // Defaults when the delegate gives no answer. A plain table's section header and footer are 22
+    // high where the delegate gives a view for them and take no room where it gives none.
+    static constexpr double kPlainDecorationHeight = 22;
     double rowHeight() const { return rowHeight_; }
     void setRowHeight(double h) { rowHeight_ = h; }
     double sectionHeaderHeight() const { return sectionHeaderHeight_; }
@@ -217,6 +219,7 @@ private:
         ViewPtr header, footer;
     };
     void ensureLoaded();
+    double defaultDecorationHeight(const ViewPtr& view, double height) const;
     void layoutCells();
     void layoutDecorations();
     void placeHeaders();

@@ -296,4 +296,41 @@ TEST_F(TableFixture, PlainHeadersStayAtTheTopWhileTheirRowsScroll) {
     EXPECT_EQ(table->subviews().back(), h1);
 }
 
+// Where the delegate names no height: a plain table gives a header view the default height and a
+// section without one no room; a grouped table keeps its gaps either way.
+TEST_F(TableFixture, DefaultHeaderHeightShowsAHeaderView) {
+    struct Case {
+        const char* name;
+        ui::TableViewStyle style;
+        bool headerView;
+        std::optional<double> height;
+        double firstRowY;
+    };
+    const Case cases[] = {
+        {"plain, a header view", ui::TableViewStyle::Plain, true, {}, TableView::kPlainDecorationHeight},
+        {"plain, no header view", ui::TableViewStyle::Plain, false, {}, 0},
+        {"plain, a header view and its own height", ui::TableViewStyle::Plain, true, 40.0, 40},
+        {"grouped, a header view", ui::TableViewStyle::Grouped, true, {}, 10},
+        {"grouped, no header view", ui::TableViewStyle::Grouped, false, {}, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        source = std::make_shared<Source>();
+        source->rows = {2};
+        source->headerHeight = c.height;
+        auto header = std::make_shared<ui::Label>(Rect{0, 0, 320, 40});
+        header->setText("header");
+        if (c.headerView) source->headers = {{0, header}};
+        make(c.style);
+        window->addSubview(table);
+        EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).y, c.firstRowY);
+        if (c.headerView) {
+            EXPECT_EQ(header->superview(), table);
+            EXPECT_FALSE(header->isHidden());
+            EXPECT_EQ(header->frame(), (Rect{0, 0, 320, c.firstRowY}));
+        }
+        table->removeFromSuperview();
+    }
+}
+
 }  // namespace

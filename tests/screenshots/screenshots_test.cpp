@@ -91,6 +91,24 @@ struct Scene {
 
 void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name; }
 
+// Last week's ranking as the server sends it: five places, the first worth `top`.
+test::Reply rankingReply(const std::string& top) {
+    auto rows = nlohmann::ordered_json::array();
+    const char* values[] = {top.c_str(), "960", "512", "75", "8"};
+    for (int i = 0; i < 5; ++i)
+        rows.push_back({{"uid", std::to_string(100231 + i * 7)}, {"content", values[i]}, {"rank", std::to_string(i + 1)}});
+    return test::Reply::envelope(1, "", {{"data", rows}, {"total", 5}});
+}
+
+// A ranking opened the way a developer does, its list on screen.
+void openRanking(test::AppHarness& h, const std::string& screen, const std::string& middleHeader) {
+    h.open(screen);
+    h.advance(1);
+    EXPECT_TRUE(h.shows(middleHeader)) << h.screenText();
+    EXPECT_TRUE(h.shows("第5名")) << h.screenText();
+    EXPECT_FALSE(h.bottomBarVisible());
+}
+
 const Scene kScenes[] = {
     {"guide", true, {},
      [](test::AppHarness& h) -> Cleanup {
@@ -132,6 +150,16 @@ const Scene kScenes[] = {
              NetUtility::releaseHudDict(std::move(*hud));
              h.runUntilIdle();
          };
+     }},
+    {"rich_list", false, [](test::FakeServer& s) { s.script("Rank/index", rankingReply("4280")); },
+     [](test::AppHarness& h) -> Cleanup {
+         openRanking(h, "RichListViewController", "周积分");
+         return {};
+     }},
+    {"hero_list", false, [](test::FakeServer& s) { s.script("Rank/index", rankingReply("12")); },
+     [](test::AppHarness& h) -> Cleanup {
+         openRanking(h, "HeroViewController", "用户数");
+         return {};
      }},
     {"promote", false,
      [](test::FakeServer& s) {
