@@ -36,13 +36,18 @@ struct Budget {
 };
 static_assert(std::is_standard_layout_v<Budget>);
 
-bool pastDeadline(Budget* b) {
+bool pastDeadline(Budget* b, std::int64_t grace = 0) {
     if (!b->running) return false;
     // Once out of time, stay out of time until the run has unwound: the engine keeps throwing
     // through every catch and finally of the script.
-    if (!b->timedOut && nowNanoseconds() >= b->deadline) b->timedOut = true;
+    if (!b->timedOut && nowNanoseconds() >= b->deadline + grace) b->timedOut = true;
     return b->timedOut;
 }
+
+// How long past the deadline a built-in call may go on allocating. A script is normally stopped
+// between two instructions; refusing its allocations at once would only make the engine collect
+// its garbage again and again while it unwinds.
+constexpr std::int64_t kAllocationGrace = 50'000'000;
 
 // Asked by the engine every few dozen instructions.
 int outOfTime(void* self) { return pastDeadline(static_cast<Budget*>(self)) ? 1 : 0; }
@@ -57,7 +62,7 @@ void* budgetAlloc(void* udata, duk_size_t size) {
     if (size == 0) return nullptr;
     // A built-in function busy for long between two instructions (a join, a sort) is stopped at
     // its next allocation.
-    if (size > b->limit - b->used || pastDeadline(b)) return nullptr;
+    if (size > b->limit - b->used || pastDeadline(b, kAllocationGrace)) return nullptr;
     char* base = static_cast<char*>(std::malloc(size + kHeader));
     if (!base) return nullptr;
     b->used += size;
@@ -80,7 +85,7 @@ void* budgetRealloc(void* udata, void* ptr, duk_size_t size) {
     }
     auto* b = static_cast<Budget*>(udata);
     std::size_t old = sizeOf(ptr);
-    if (size > old && (size - old > b->limit - b->used || pastDeadline(b))) return nullptr;
+    if (size > old && (size - old > b->limit - b->used || pastDeadline(b, kAllocationGrace))) return nullptr;
     char* base = static_cast<char*>(std::realloc(static_cast<char*>(ptr) - kHeader, size + kHeader));
     if (!base) return nullptr;
     b->used = b->used - old + size;
@@ -159,7 +164,7 @@ PageScript::PageScript(std::string pageURL, Navigate navigate, Limits limits) : 
         return;
     }
     duk_context* ctx = heap_->ctx;
-    heap_->startClock();
+    // Our own set-up runs without the page's time limit: on a busy machine it could eat into it.
     bool ok = duk_safe_call(
                   ctx,
                   [](duk_context* c, void* udata) -> duk_ret_t {
@@ -174,7 +179,6 @@ PageScript::PageScript(std::string pageURL, Navigate navigate, Limits limits) : 
                       return 0;
                   },
                   heap_.get(), 0, 1) == DUK_EXEC_SUCCESS;
-    heap_->budget.running = false;
     if (!ok) {
         sys::debugLogf("page script: the page objects failed: %s", duk_safe_to_string(ctx, -1));
         duk_destroy_heap(ctx);
