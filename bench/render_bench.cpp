@@ -13,7 +13,7 @@
 #include "screenshots/scenes.h"
 
 int main() {
-    auto h = shots::launch(false);
+    auto h = shots::launch(shots::laterLaunch());
     if (!h->shows("zaz－渠道4")) {
         std::fprintf(stderr, "render_bench: the home tab did not show its list\n");
         return 1;

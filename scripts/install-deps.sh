@@ -6,7 +6,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev
   libsqlite3-dev libssl-dev libgumbo-dev duktape-dev
-  libcairo2-dev libpango1.0-dev libsdl2-dev fonts-wqy-microhei
+  libcairo2-dev libpango1.0-dev libpng-dev zlib1g-dev libsdl2-dev fonts-wqy-microhei
   xvfb xauth wrk
 )
 missing=()

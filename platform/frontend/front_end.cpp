@@ -1,5 +1,6 @@
 #include "frontend/front_end.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include "services/offer_postback.h"
 #include "sys/bundle.h"
 #include "sys/device.h"
+#include "sys/paths.h"
 #include "sys/runloop.h"
 #include "sys/settings.h"
 #include "ui/application.h"
@@ -26,6 +28,64 @@ std::string rest(std::istringstream& in) {
     std::string s;
     std::getline(in >> std::ws, s);
     return s;
+}
+
+void printCommands(std::ostream& out) {
+    ui::Size screen = ui::Screen::main().bounds().size();
+    out << "commands:\n"
+           "  tap TEXT          tap what shows TEXT: a text, a button's title or picture name, a field's\n"
+           "                    placeholder (a part of a text will do when nothing shows it whole)\n"
+           "  tapat X Y         tap at a point, in points from the top left of the "
+        << screen.width << " x " << screen.height
+        << " screen\n"
+           "  drag X1 Y1 X2 Y2  drag from one point to another: scrolls a list, turns a page\n"
+           "  type TEXT         type into the field being edited (tap the field first)\n"
+           "  clear             empty the field being edited, as selecting all and deleting does\n"
+           "  return            press the return key\n"
+           "  tab N             tap button N (0 to 3) of the bottom tab bar\n"
+           "  alert N|TITLE     tap button N, or the button TITLE, of the alert on top\n"
+           "  open SCREEN       push a screen by its class name (\"open ?\" lists them)\n"
+           "  wait SECONDS      let time pass\n"
+           "  show              print the screen again\n"
+           "  help              this list\n"
+           "  quit              leave\n";
+}
+
+// What `tobrin --help` prints: the front ends, the settings and where the data goes.
+void printUsage(std::ostream& out) {
+    auto& settings = sys::Settings::shared();
+    out << "Usage: tobrin [--console | --screenshot FILE [COMMAND...]] [--NAME=VALUE...]\n"
+           "\n"
+           "Tobrin, the task-reward phone application, on this computer.\n"
+           "\n"
+           "Front ends:\n"
+           "  (none)                      a window with the phone screen (needs a display)\n"
+           "  --console                   the screen as text, one command a line from standard input\n"
+           "                              (\"help\" lists the commands)\n"
+           "  --screenshot FILE [CMD...]  run console commands, then write the screen as a PNG\n"
+           "  --help                      this text\n"
+           "\n"
+           "Settings: the flag --name=value, else the environment variable TOBRIN_NAME, else the\n"
+           "config file, else the default:\n";
+    for (const auto& known : sys::Settings::known()) {
+        std::string flag = std::string("--") + known.key;
+        std::replace(flag.begin(), flag.end(), '_', '-');
+        out << "  " << flag << "=VALUE  (" << sys::Settings::envName(known.key) << ")\n      " << known.about;
+        auto value = settings.value(known.key);
+        if (known.secret)
+            out << "; a secret: " << (value ? "set" : "not set");
+        else if (value)
+            out << "; now: " << (settings.getString(known.key).empty() ? "(empty)" : settings.getString(known.key));
+        out << "\n";
+    }
+    out << "\n"
+           "Data folder: "
+        << sys::dataDir().string()
+        << "\n"
+           "  made on first use; holds config.json (settings), user_defaults.json (the first-launch\n"
+           "  flags and the last account name), keychain.json (the last login password, mode 0600),\n"
+           "  analytics.jsonl (usage events) and Documents/. Delete user_defaults.json to see the\n"
+           "  first-launch guide again.\n";
 }
 
 int writeScreenshot(const std::string& path) {
@@ -69,6 +129,10 @@ bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out) 
     auto window = keyWindow();
     if (verb == "quit" || verb == "exit") return false;
     if (verb == "show") return true;
+    if (verb == "help") {
+        printCommands(out);
+        return true;
+    }
     if (!window) {
         out << "no window\n";
         return true;
@@ -87,6 +151,8 @@ bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out) 
             out << "usage: drag X1 Y1 X2 Y2\n";
     } else if (verb == "type") {
         if (!ui::Input::typeText(rest(in), window.get())) out << "no text field is being edited\n";
+    } else if (verb == "clear") {
+        if (!ui::Input::deleteAll(window.get())) out << "no text field is being edited\n";
     } else if (verb == "return") {
         ui::Input::pressReturn(window.get());
     } else if (verb == "tab") {
@@ -115,13 +181,14 @@ bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out) 
         in >> seconds;
         sys::RunLoop::main().runUntil([] { return false; }, sys::seconds(seconds));
     } else {
-        out << "commands: tap TEXT | tapat X Y | drag X1 Y1 X2 Y2 | type TEXT | return | tab N | alert N|TITLE"
-               " | open SCREEN | wait SECONDS | show | quit\n";
+        out << "no command \"" << verb << "\"; ";
+        printCommands(out);
     }
     return true;
 }
 
 int runConsole(const Hooks& hooks, std::istream& in, std::ostream& out) {
+    out << "Tobrin: the screen as text; one command a line (help lists them).\n";
     for (;;) {
         runUntilSettled();
         if (auto window = keyWindow()) out << "----\n" << describeScreen(*window);
@@ -135,7 +202,7 @@ int runConsole(const Hooks& hooks, std::istream& in, std::ostream& out) {
 }
 
 int runApplication(const std::vector<std::string>& args, const std::function<Hooks()>& boot) {
-    bool console = false;
+    bool console = false, help = false;
     std::string screenshot;
     std::vector<std::string> commands;
     std::vector<std::string> settingArgs{"tobrin"};
@@ -143,6 +210,8 @@ int runApplication(const std::vector<std::string>& args, const std::function<Hoo
         const std::string& a = args[i];
         if (a == "--console") {
             console = true;
+        } else if (a == "--help" || a == "-h") {
+            help = true;
         } else if (a == "--screenshot" && i + 1 < args.size()) {
             screenshot = args[++i];
             // The commands follow as separate arguments until the next flag.
@@ -154,6 +223,11 @@ int runApplication(const std::vector<std::string>& args, const std::function<Hoo
         }
     }
     sys::Settings::shared().load(settingArgs);
+    if (help) {
+        // Reading the settings creates nothing; the help opens no window and makes no folder.
+        printUsage(std::cout);
+        return 0;
+    }
     sys::RunLoop::makeCurrentMain();
     auto size = sys::Screen::bounds();
     ui::Screen::main().setSize({size.width, size.height});

@@ -102,23 +102,16 @@ void Painter::drawText(cairo_t* cr, const std::string& text, const ui::Font& fon
                        ui::TextAlignment alignment, int lines, ui::LineBreakMode mode) {
     if (text.empty() || color.a <= 0) return;
     pango_cairo_update_context(cr, context_);
-    // As many lines as asked for, and no more than fit in the box (one at least).
+    // As many lines as asked for, and no more than fit in the box (one at least), counted by the
+    // rule measurement uses.
     PangoLayout* layout = layoutFor({text, font.size, box.width, font.bold, lines, int(mode), int(alignment)}, font);
-    int count = pango_layout_get_line_count(layout);
-    int shown = lines > 0 ? std::min(count, lines) : count;
-    if (shown > 1) {
-        PangoRectangle first;
-        pango_layout_line_get_pixel_extents(pango_layout_get_line_readonly(layout, 0), nullptr, &first);
-        double lineH = std::max(1, first.height);
-        int fit = std::max(1, int(std::floor(box.height / lineH + 1e-6)));
-        if (fit < shown) {
-            shown = fit;
-            // Truncating modes end the last line that fits with an ellipsis.
-            if (mode == ui::LineBreakMode::TruncateTail || mode == ui::LineBreakMode::TruncateHead ||
-                mode == ui::LineBreakMode::TruncateMiddle) {
-                layout = layoutFor({text, font.size, box.width, font.bold, shown, int(mode), int(alignment)}, font);
-                shown = std::min(shown, pango_layout_get_line_count(layout));
-            }
+    int shown = ui::shownLineCount(layout, lines, box.height);
+    if (shown < ui::shownLineCount(layout, lines)) {
+        // Truncating modes end the last line that fits with an ellipsis.
+        if (mode == ui::LineBreakMode::TruncateTail || mode == ui::LineBreakMode::TruncateHead ||
+            mode == ui::LineBreakMode::TruncateMiddle) {
+            layout = layoutFor({text, font.size, box.width, font.bold, shown, int(mode), int(alignment)}, font);
+            shown = ui::shownLineCount(layout, shown);
         }
     }
     // Collect the lines shown and the height they take, then centre that block vertically.
@@ -144,7 +137,8 @@ void Painter::drawText(cairo_t* cr, const std::string& text, const ui::Font& fon
 void Painter::paintView(cairo_t* cr, const ui::View& v, int depth) {
     if (v.isHidden()) return;
     Presentation p = presentationAt(v, now_);
-    if (p.alpha <= 0.001) return;
+    const double alpha = p.alpha * stateOpacity(v);
+    if (alpha <= 0.001) return;
     const ui::Rect f = p.frame;
 
     cairo_save(cr);
@@ -162,7 +156,7 @@ void Painter::paintView(cairo_t* cr, const ui::View& v, int depth) {
         cairo_restore(cr);
         return;
     }
-    bool group = p.alpha < 0.999 || isolates(v);
+    bool group = alpha < 0.999;
     if (group) cairo_push_group(cr);
 
     const double radius = std::min(v.cornerRadius(), std::min(f.width, f.height) / 2);
@@ -191,7 +185,6 @@ void Painter::paintView(cairo_t* cr, const ui::View& v, int depth) {
         auto children = v.subviews();
         for (const auto& child : children) paintView(cr, *child, depth + 1);
     }
-    paintOverlay(*this, cr, v);
     cairo_restore(cr);
 
     // A layer border lies above the content and the sublayers.
@@ -210,7 +203,7 @@ void Painter::paintView(cairo_t* cr, const ui::View& v, int depth) {
 
     if (group) {
         cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, p.alpha);
+        cairo_paint_with_alpha(cr, alpha);
     }
     cairo_restore(cr);
 }

@@ -203,20 +203,9 @@ void drawContent(Painter& p, cairo_t* cr, const ui::View& v) {
     if (auto* a = dynamic_cast<const ui::ActivityIndicatorView*>(&v)) return drawActivityIndicator(p, cr, *a);
 }
 
-bool isolates(const ui::View& v) {
+double stateOpacity(const ui::View& v) {
     auto* b = dynamic_cast<const ui::Button*>(&v);
-    return b && !b->isEnabled();
-}
-
-void paintOverlay(Painter& p, cairo_t* cr, const ui::View& v) {
-    // A disabled button looks faded: a veil of white over what it shows.
-    if (auto* b = dynamic_cast<const ui::Button*>(&v); b && !b->isEnabled()) {
-        cairo_save(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.45);
-        cairo_paint(cr);
-        cairo_restore(cr);
-    }
+    return b && !b->isEnabled() ? 0.4 : 1;
 }
 
 }  // namespace render

@@ -13,11 +13,9 @@ class Painter;
 
 // What the view draws itself, under its children.
 void drawContent(Painter& p, cairo_t* cr, const ui::View& v);
-// What the view draws over its children (separators, accessories, a disabled veil).
-void paintOverlay(Painter& p, cairo_t* cr, const ui::View& v);
-
-// Drawn in a group of its own, so the overlay touches only the view's pixels.
-bool isolates(const ui::View& v);
+// The share of its opacity a view is drawn with for its state: a disabled button is faded, so a
+// white glyph on a dark bar looks as disabled as a dark button on a light screen.
+double stateOpacity(const ui::View& v);
 
 void roundedRectangle(cairo_t* cr, ui::Rect r, double radius);
 

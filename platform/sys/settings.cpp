@@ -32,6 +32,8 @@ nlohmann::json builtInDefaults() {
         {"form_post_timeout", 10},
         {"phone_number", ""},
         {"mac_interface", ""},
+        {"script_time_limit", 1},
+        {"script_memory_limit", 16},
         {"log_level", "debug"},
         {"log_file", ""},
     };
@@ -53,9 +55,40 @@ std::string Settings::envName(const std::string& key) {
     return s;
 }
 
+const std::vector<Settings::Known>& Settings::known() {
+    static const std::vector<Known> keys = {
+        {"base_url", "the server's base URL, ending in \"/\", e.g. http://127.0.0.1:8080/index.php/"},
+        {"o2omobi_app_id", "offer-wall channel 0's app id (32 hexadecimal characters)", true},
+        {"o2omobi_app_secret", "offer-wall channel 0's app secret (32 hexadecimal characters)", true},
+        {"pay_sign_key", "the payout signing constant the server shares", true},
+        {"offer_postback_secret", "the key the offer walls' postback to the server is signed with", true},
+        {"keychain_access_group", "access group of the device-identifier keychain items"},
+        {"bundle_version", "the version the application reports (default: Info.json's CFBundleVersion)"},
+        {"bundle_identifier", "the bundle identifier (default: Info.json's CFBundleIdentifier)"},
+        {"data_dir", "the data folder (default $XDG_DATA_HOME/tobrin, else ~/.local/share/tobrin)"},
+        {"config", "the config file, a JSON object of these keys (default <data folder>/config.json)"},
+        {"resources_dir", "the folder of images and Info.json (default: next to the program)"},
+        {"screen", "the screen in points: 320x480, or 320x568 for the tall one"},
+        {"screen_scale", "pixels a point in the window and in screenshots"},
+        {"system_version", "the system version the application sees"},
+        {"simulator", "true: run as on a simulator (the application refuses to)"},
+        {"network", "auto, on, off, wifi or wwan: what the reachability test answers"},
+        {"request_timeout", "seconds a request of the request helpers may take"},
+        {"form_post_timeout", "seconds the registration post may take"},
+        {"phone_number", "the device's own phone number, sent at login"},
+        {"mac_interface", "the network interface whose address stands for the Wi-Fi one"},
+        {"script_time_limit", "seconds one run of a web page's script may take; the page then runs no more"},
+        {"script_memory_limit", "megabytes a web page's scripts may hold"},
+        {"log_level", "debug: log lines to standard error; off: none"},
+        {"log_file", "also append log lines to this file"},
+    };
+    return keys;
+}
+
 bool Settings::isSecret(const std::string& key) {
-    return key == "o2omobi_app_id" || key == "o2omobi_app_secret" || key == "pay_sign_key" ||
-           key == "offer_postback_secret";
+    for (const Known& k : known())
+        if (key == k.key) return k.secret;
+    return false;
 }
 
 bool Settings::load(const std::vector<std::string>& args) {

@@ -7,31 +7,7 @@
 // TOBRIN_CONFIG, else <data dir>/config.json (the data dir as flags, environment and defaults
 // give it).
 //
-// Known keys:
-//   base_url              server base URL ending in "/", e.g. "http://127.0.0.1:8080/index.php/"
-//   o2omobi_app_id        offer-wall channel 0 app id          (credential, no default)
-//   o2omobi_app_secret    offer-wall channel 0 app secret      (secret, no default)
-//   pay_sign_key          payout signing constant              (secret, no default)
-//   offer_postback_secret key of the offer walls' postback      (secret, no default; stands in
-//                         for the networks' servers, see services/offer_postback.h)
-//   keychain_access_group access group of the device-identifier keychain items
-//   bundle_version        overrides CFBundleVersion of Info.json
-//   bundle_identifier     overrides CFBundleIdentifier of Info.json
-//   data_dir              data folder (default $XDG_DATA_HOME/tobrin, else ~/.local/share/tobrin)
-//   resources_dir         bundle resources folder (default next to the binary)
-//   screen                "320x480" (default) or "320x568" (tall), in points
-//   screen_scale          2
-//   system_version        "7.0"
-//   simulator             false
-//   network               "auto" | "on" | "off" | "wifi" | "wwan"
-//   request_timeout       60 (seconds, form-text posts)
-//   form_post_timeout     10 (seconds, form posts)
-//   phone_number          "" (the device's own number)
-//   mac_interface         "" (interface that stands for en0; default the first with a MAC)
-//   script_time_limit     1 (seconds one run of a page's script may take; the page then runs no more)
-//   script_memory_limit   16 (megabytes a page's scripts may hold)
-//   log_level             "debug" (every line to stderr) | "off" (nothing to stderr)
-//   log_file              "" (also append log lines to this file)
+// The keys read are listed in known(), with what each is for; `tobrin --help` prints them.
 //
 // Values are never logged here; isSecret() tells which keys must not be shown.
 #include <map>
@@ -69,6 +45,15 @@ public:
 
     // The config file the last load() read or would have read.
     std::string configPath() const;
+
+    // A key the program reads: its name, what it is for, and whether its value is a secret (never
+    // shown, logged or given a default in the source).
+    struct Known {
+        const char* key;
+        const char* about;
+        bool secret = false;
+    };
+    static const std::vector<Known>& known();
 
     static bool isSecret(const std::string& key);
     static std::string envName(const std::string& key);  // "base_url" -> "TOBRIN_BASE_URL"

@@ -17,10 +17,17 @@ std::vector<AlertViewPtr>& shown() {
 
 constexpr double kAlertWidth = 284;
 
-void refreshLayer() {
+}  // namespace
+
+void AlertView::refreshLayer() {
     auto& list = shown();
-    for (size_t i = 0; i < list.size(); ++i) list[i]->setHidden(i + 1 != list.size());
-    if (auto w = Application::shared().keyWindow()) {
+    auto w = Application::shared().keyWindow();
+    for (size_t i = 0; i < list.size(); ++i) {
+        // An alert shown before any window was key appears in the first one that becomes key.
+        if (w && !list[i]->superview()) list[i]->attachTo(*w);
+        list[i]->setHidden(i + 1 != list.size());
+    }
+    if (w) {
         auto layer = w->alertLayer();
         bool any = false;
         for (auto& v : layer->subviews()) any = any || !v->isHidden();
@@ -28,7 +35,6 @@ void refreshLayer() {
         layer->setHidden(!any);
     }
 }
-}  // namespace
 
 AlertView::AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
                      std::string cancelButtonTitle, std::vector<std::string> otherButtonTitles)
@@ -63,6 +69,10 @@ int AlertView::addButtonWithTitle(const std::string& title) {
 
 std::string AlertView::buttonTitleAtIndex(int i) const {
     return i >= 0 && i < numberOfButtons() ? buttonTitles_[static_cast<size_t>(i)] : std::string{};
+}
+
+ButtonPtr AlertView::buttonViewAtIndex(int i) const {
+    return i >= 0 && i < static_cast<int>(buttons_.size()) ? buttons_[static_cast<size_t>(i)] : nullptr;
 }
 
 int AlertView::buttonIndexForTitle(const std::string& title) const {
@@ -140,7 +150,8 @@ void AlertView::layoutSubviews() {
             l->setFrame({16, y, inner, 0});
             return;
         }
-        Size s = measureText(l->text(), l->font(), inner, 0);
+        // Sized by its own measurement, which the painter honours line for line.
+        Size s = l->sizeThatFits({inner, 0});
         l->setFrame({16, y, inner, s.height});
         y += s.height + 6;
     };
@@ -179,12 +190,18 @@ void AlertView::show() {
     build();
     if (auto d = delegate()) d->willPresentAlertView(*this);
     shown().push_back(self);
-    if (auto w = Application::shared().keyWindow()) w->alertLayer()->addSubview(self);
     layoutSubviews();
     refreshLayer();
-    if (!fields_.empty()) fields_[0]->becomeFirstResponder();
     if (auto d = delegate()) d->didPresentAlertView(*this);
 }
+
+void AlertView::attachTo(Window& window) {
+    window.alertLayer()->addSubview(shared_from_this());
+    layoutSubviews();
+    if (!fields_.empty()) fields_[0]->becomeFirstResponder();
+}
+
+void AlertView::keyWindowChanged() { refreshLayer(); }
 
 void AlertView::dismissWithClickedButtonIndex(int index, bool animated) {
     auto self = std::static_pointer_cast<AlertView>(shared_from_this());

@@ -11,6 +11,7 @@
 namespace ui {
 
 class AlertView;
+class Window;
 
 class AlertViewDelegate {
 public:
@@ -50,6 +51,8 @@ public:
     int numberOfButtons() const { return static_cast<int>(buttonTitles_.size()); }
     std::string buttonTitleAtIndex(int i) const;
     int buttonIndexForTitle(const std::string& title) const;
+    // The view of button i while the alert is up (what a tap on it hits), or nullptr.
+    ButtonPtr buttonViewAtIndex(int i) const;
     int cancelButtonIndex() const { return cancelIndex_; }
     int firstOtherButtonIndex() const;
 
@@ -71,13 +74,18 @@ public:
     static std::vector<std::shared_ptr<AlertView>> visibleAlerts();
     // Closes every alert without callbacks (tests, reset).
     static void dismissAll();
+    // A window became key: alerts shown while there was none appear in it.
+    static void keyWindowChanged();
 
     std::string typeName() const override { return "AlertView"; }
     std::string displayText() const override { return title_; }
     void layoutSubviews() override;
 
 private:
+    // Puts shown alerts not yet in a window into the key window; only the newest is visible.
+    static void refreshLayer();
     void build();
+    void attachTo(Window& window);
     std::string title_, message_;
     std::weak_ptr<AlertViewDelegate> delegate_;
     std::vector<std::string> buttonTitles_;

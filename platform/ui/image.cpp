@@ -1,6 +1,10 @@
 #include "ui/image.h"
 
 #include <cairo.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +26,26 @@ std::string dirLocked() {
         gDirSet = true;
     }
     return gDir;
+}
+
+// The "Title" text chunk of a PNG file (tEXt, zTXt or iTXt before the pixels), or "".
+std::string pngTitle(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return {};
+    std::string title;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png && info && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        png_textp texts = nullptr;
+        int count = png_get_text(png, info, &texts, nullptr);
+        for (int i = 0; i < count && title.empty(); ++i)
+            if (std::string(texts[i].key) == "Title" && texts[i].text) title.assign(texts[i].text);
+    }
+    png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
+    std::fclose(file);
+    return title;
 }
 
 bool endsWith(const std::string& s, const std::string& tail) {
@@ -53,6 +77,7 @@ ImagePtr Image::fromFile(const std::string& path, const std::string& name) {
     img->scale = endsWith(std::filesystem::path(path).stem().string(), "@2x") ? 2 : 1;
     img->size = {cairo_image_surface_get_width(s) / img->scale, cairo_image_surface_get_height(s) / img->scale};
     cairo_surface_destroy(s);
+    img->drawnText = pngTitle(path);
     return img;
 }
 

@@ -17,6 +17,9 @@ struct Image {
     Size size;
     double scale = 1;
     ImageOrientation orientation = ImageOrientation::Up;
+    // The text drawn in the picture, as the file's "Title" text chunk gives it (a button's picture
+    // often carries the button's title); "" when the file names none. Screen readers read it.
+    std::string drawnText;
 
     // Through the shared named-image cache; nullptr when there is no such resource.
     static std::shared_ptr<const Image> named(const std::string& name);

@@ -16,6 +16,12 @@ std::shared_ptr<Window> resolve(Window* w) {
     if (w) return std::static_pointer_cast<Window>(w->shared_from_this());
     return Application::shared().keyWindow();
 }
+
+// The view that takes the typing in the window, if any.
+std::shared_ptr<View> responder(Window* window) {
+    auto w = resolve(window);
+    return w ? w->firstResponder() : nullptr;
+}
 }  // namespace
 
 bool Input::tapAt(Point p, Window* window) {
@@ -77,18 +83,23 @@ bool Input::drag(Point from, Point to, int steps, Window* window) {
 }
 
 bool Input::typeText(const std::string& text, Window* window) {
-    auto w = resolve(window);
-    auto r = w ? w->firstResponder() : nullptr;
+    auto r = responder(window);
     if (!r) return false;
     r->insertText(text);
     return true;
 }
 
 bool Input::deleteBackward(Window* window) {
-    auto w = resolve(window);
-    auto r = w ? w->firstResponder() : nullptr;
+    auto r = responder(window);
     if (!r) return false;
     r->deleteBackward();
+    return true;
+}
+
+bool Input::deleteAll(Window* window) {
+    auto r = responder(window);
+    if (!r) return false;
+    r->deleteAll();
     return true;
 }
 
@@ -106,14 +117,15 @@ bool Input::pressReturn(Window* window) {
 bool Input::tapAlertButton(int index) {
     auto alerts = AlertView::visibleAlerts();
     if (alerts.empty()) return false;
-    return alerts.back()->tapButtonAtIndex(index);
+    // A tap on the button where it shows: an alert that is not on screen takes none.
+    auto button = alerts.back()->buttonViewAtIndex(index);
+    return button && button->window() && tap(button);
 }
 
 bool Input::tapAlertButton(const std::string& title) {
     auto alerts = AlertView::visibleAlerts();
     if (alerts.empty()) return false;
-    int i = alerts.back()->buttonIndexForTitle(title);
-    return i >= 0 && alerts.back()->tapButtonAtIndex(i);
+    return tapAlertButton(alerts.back()->buttonIndexForTitle(title));
 }
 
 }  // namespace ui

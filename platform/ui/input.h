@@ -25,6 +25,8 @@ struct Input {
     // Typing goes to the first responder.
     static bool typeText(const std::string& text, Window* window = nullptr);
     static bool deleteBackward(Window* window = nullptr);
+    // Empties the text being edited, as selecting all and deleting does.
+    static bool deleteAll(Window* window = nullptr);
     static bool pressReturn(Window* window = nullptr);
     // Taps a button of the topmost alert by index or title.
     static bool tapAlertButton(int index);

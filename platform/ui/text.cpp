@@ -56,6 +56,20 @@ void configureLayout(PangoLayout* layout, const std::string& text, const Font& f
                                                                            : PANGO_ALIGN_LEFT);
 }
 
+int shownLineCount(PangoLayout* layout, int maxLines, double height) {
+    int count = pango_layout_get_line_count(layout);
+    int shown = maxLines > 0 ? std::min(count, maxLines) : count;
+    if (height <= 0 || shown <= 1) return shown;
+    // Measured heights are rounded up to whole points, so a line whose bottom is within a unit of
+    // the box still fits.
+    const int limit = static_cast<int>(std::ceil(height * PANGO_SCALE)) + 1;
+    int fit = 0;
+    forEachShownLine(layout, shown, [&](PangoLayoutIter*, const PangoRectangle& logical) {
+        if (logical.y + logical.height <= limit) ++fit;
+    });
+    return std::max(1, fit);
+}
+
 void forEachShownLine(PangoLayout* layout, int shown,
                       const std::function<void(PangoLayoutIter*, const PangoRectangle&)>& fn) {
     PangoLayoutIter* it = pango_layout_get_iter(layout);
@@ -101,8 +115,7 @@ namespace {
 Size measureUncached(const std::string& text, const Font& font, double maxWidth, int maxLines, LineBreakMode mode) {
     PangoLayout* layout = pango_layout_new(sharedContext());
     configureLayout(layout, text, font, maxWidth, maxLines, mode);
-    int n = pango_layout_get_line_count(layout);
-    int shown = maxLines > 0 ? std::min(n, maxLines) : n;
+    int shown = shownLineCount(layout, maxLines);
     // Logical extents of the lines shown (a height limit does not cut lines without ellipsizing).
     PangoRectangle total{0, 0, 0, 0};
     int bottom = 0;

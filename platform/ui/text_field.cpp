@@ -149,6 +149,17 @@ void TextField::deleteBackward() {
     sendActionsForControlEvents(EditingChanged);
 }
 
+void TextField::deleteAll() {
+    if (!isEnabled() || text_.empty()) return;
+    // One change of the whole text, asked of the delegate like any other.
+    if (auto d = delegate();
+        d && !d->textField_shouldChangeCharactersInRange_replacementString(*this, {0, utf8Length(text_)}, ""))
+        return;
+    text_.clear();
+    markDisplayChanged();
+    sendActionsForControlEvents(EditingChanged);
+}
+
 void TextField::returnKeyPressed() {
     auto d = delegate();
     if (!d || d->textFieldShouldReturn(*this)) sendActionsForControlEvents(EditingDidEndOnExit);

@@ -80,6 +80,7 @@ public:
     bool resignFirstResponder() override;
     void insertText(const std::string& text) override;
     void deleteBackward() override;
+    void deleteAll() override;
     void returnKeyPressed() override;
     void touchesEnded(Point p) override;
     bool ownsTaps() const override { return false; }

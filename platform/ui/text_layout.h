@@ -13,6 +13,12 @@ namespace ui {
 void configureLayout(PangoLayout* layout, const std::string& text, const Font& font, double width, int lines,
                      LineBreakMode mode, TextAlignment alignment = TextAlignment::Left);
 
+// How many lines of a laid-out text show in a box `height` points tall (<= 0: any height): at most
+// maxLines (0: no limit), and only lines whose logical bottom lies within the box, the first line
+// always. Measuring and painting count lines by this one rule, so a box as tall as the measured
+// height shows every line that was measured.
+int shownLineCount(PangoLayout* layout, int maxLines, double height = 0);
+
 // Walks the first `shown` lines of a laid-out text with each line's logical extents (Pango units):
 // measuring and painting count the same lines.
 void forEachShownLine(PangoLayout* layout, int shown,

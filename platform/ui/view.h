@@ -154,6 +154,8 @@ public:
     // Typing delivered by the input path to the first responder.
     virtual void insertText(const std::string& text) {}
     virtual void deleteBackward() {}
+    // Select all, then delete.
+    virtual void deleteAll() {}
     // The return key.
     virtual void returnKeyPressed() {}
 

@@ -274,7 +274,7 @@ void WebView::layoutPage() {
         scroll_->addSubview(label);
         y += s.height + kGap;
     };
-    if (!page_.title.empty()) place(std::make_shared<Label>(Rect{}, page_.title), Font::boldSystem(18));
+    // The page's <title> names the page (title()); like a browser, the body does not repeat it.
     std::weak_ptr<View> weak = weak_from_this();
     for (auto& item : page_.items) {
         switch (item.kind) {

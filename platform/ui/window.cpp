@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/alert_view.h"
 #include "ui/application.h"
 #include "ui/screen.h"
 #include "ui/view_controller.h"
@@ -105,6 +106,7 @@ void Window::makeKeyAndVisible() {
             root_->endAppearanceTransition();
         }
     }
+    AlertView::keyWindowChanged();
     markDisplayChanged();
 }
 

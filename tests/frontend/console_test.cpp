@@ -43,33 +43,81 @@ protected:
 };
 }  // namespace
 
-TEST_F(Console, ShowsTheGuideThenTheShellAfterItsButton) {
-    const std::string swipe = "drag 300 200 20 200\n";
-    ConsoleRun run = runConsole(dir_, swipe + swipe + swipe + "tap yindao_btn_1\nquit\n");
+// The guide says how to turn its pages and how to go on; its button is tapped by the words on it.
+TEST_F(Console, GuidesANewcomerThroughTheGuideToTheShell) {
+    const std::string swipe = "drag 300 250 20 250\n";
+    ConsoleRun run = runConsole(dir_, swipe + swipe + swipe + "tap 立即体验\nquit\n");
     ASSERT_EQ(run.status, 0) << run.output;
-    const auto guide = run.output.find("(picture image_yindao_1)");
-    const auto lastPage = run.output.find("[yindao_btn_1]");
+    const auto first = run.output.find("(picture image_yindao_1: 做任务 赚积分 / 下载应用、完成任务即可获得积分)\n"
+                                       "(page 1 of 4: " + swipe.substr(0, swipe.size() - 1) + " for the next page)");
+    const auto lastPage = run.output.find("[立即体验]\n(page 4 of 4, the last: tap 立即体验 to go on");
     const auto shell = run.output.find("== 做任务赚积分 ==");
-    ASSERT_NE(guide, std::string::npos) << run.output;
+    ASSERT_NE(first, std::string::npos) << run.output;
     ASSERT_NE(lastPage, std::string::npos) << run.output;
     ASSERT_NE(shell, std::string::npos) << run.output;
-    EXPECT_LT(guide, lastPage);
+    EXPECT_LT(first, lastPage);
     EXPECT_LT(lastPage, shell);
-    EXPECT_NE(run.output.find("[tab_bg_home_pressed] (selected)", shell), std::string::npos) << run.output;
+    // The tab bar's buttons read as the words in their pictures.
+    EXPECT_NE(run.output.find("[赚积分] (selected)\n[我的]\n[更多]\n[兑换]\n", shell), std::string::npos) << run.output;
 
-    // The second launch on the same data folder goes straight to the shell; "tab" switches tabs.
-    run = runConsole(dir_, "tab 3\nquit\n");
+    // The second launch on the same data folder goes straight to the shell; "tab" switches tabs and
+    // a tab's picture name still works for "tap".
+    run = runConsole(dir_, "tab 3\ntap tab_bg_mine_normal\nquit\n");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output.find("(picture image_yindao_1)"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("== 积分兑换 =="), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("[tab_bg_setting_pressed] (selected)"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("(picture image_yindao_1"), std::string::npos) << run.output;
+    const auto redeem = run.output.find("== 积分兑换 ==");
+    ASSERT_NE(redeem, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[兑换] (selected)", redeem), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("== 用户登录 ==", redeem), std::string::npos) << "the mine tab, logged out";
 }
 
 TEST_F(Console, ExplainsCommandsItDoesNotKnowAndTapsThatMissNothing) {
-    ConsoleRun run = runConsole(dir_, "dance\ntap 没有这个\nquit\n");
+    ConsoleRun run = runConsole(dir_, "dance\ntap 没有这个\nhelp\nquit\n");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("commands: tap TEXT"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("help lists them"), std::string::npos) << run.output;
+    const auto unknown = run.output.find("no command \"dance\"; commands:\n  tap TEXT");
+    ASSERT_NE(unknown, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\n  clear ", unknown), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("nothing shows \"没有这个\""), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("> commands:\n", unknown), std::string::npos) << "help lists them too";
+}
+
+// A filled field is emptied as a person selects all and deletes, then typed afresh.
+TEST_F(Console, ClearEmptiesTheFieldBeingEdited) {
+    const std::string swipe = "drag 300 250 20 250\n";
+    ASSERT_EQ(runConsole(dir_, swipe + swipe + swipe + "tap 立即体验\nquit\n").status, 0);
+    ConsoleRun run = runConsole(dir_, "clear\ntab 1\ntap 请输入Tobrin号/手机号\ntype 123\ntap 请输入Tobrin号/手机号\n"
+                                      "clear\ntype 456\nquit\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("no text field is being edited"), std::string::npos) << "nothing to clear at first";
+    const auto typed = run.output.find("<123> (请输入Tobrin号/手机号)");
+    ASSERT_NE(typed, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("<请输入Tobrin号/手机号>", typed), std::string::npos) << "cleared: the placeholder shows";
+    EXPECT_NE(run.output.find("<456> (请输入Tobrin号/手机号)", typed), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("123456"), std::string::npos) << run.output;
+}
+
+// The help says how to run it and where its data goes, and leaves no trace: no folder, no window.
+TEST_F(Console, HelpPrintsTheUsageAndCreatesNothing) {
+    const fs::path data = dir_ / "never-made";
+    std::string cmd = std::string(TOBRIN_BINARY_DIR) + "/app/tobrin --help --data-dir " + data.string() +
+                      " --base-url=http://example.invalid/index.php/ --pay-sign-key=0123456789abcdef 2>&1";
+    std::string output;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::array<char, 4096> buf;
+    for (size_t n; (n = fread(buf.data(), 1, buf.size(), pipe)) > 0;) output.append(buf.data(), n);
+    int status = pclose(pipe);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_FALSE(fs::exists(data)) << "no data folder";
+    for (const char* part : {"Usage: tobrin", "--console", "--screenshot FILE", "--base-url=VALUE  (TOBRIN_BASE_URL)",
+                             "now: http://example.invalid/index.php/", "TOBRIN_PAY_SIGN_KEY",
+                             "TOBRIN_OFFER_POSTBACK_SECRET", "--simulator=VALUE"})
+        EXPECT_NE(output.find(part), std::string::npos) << part << " in\n" << output;
+    EXPECT_NE(output.find("Data folder: " + data.string()), std::string::npos) << output;
+    EXPECT_NE(output.find("a secret: set"), std::string::npos) << output;
+    EXPECT_EQ(output.find("0123456789abcdef"), std::string::npos) << "a secret is never shown";
+    EXPECT_EQ(output.find("first launch"), std::string::npos) << "the application did not start";
 }
 
 TEST_F(Console, OpensAScreenByItsClassNameAndListsTheNamesItKnows) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "render/bitmap.h"
+#include "ui/image.h"
 
 namespace {
 
@@ -44,6 +45,29 @@ TEST(Artwork, PressedStatesDifferFromNormal) {
         render::ImageDifference d = render::compare(a, b, 16);
         EXPECT_TRUE(d.sameSize) << p[0];
         EXPECT_GT(d.differingPixels, 20) << p[0] << " / " << p[1];
+    }
+}
+
+// A picture with words in it names them in the file, so a screen read as text can say what a
+// button without a title shows.
+TEST(Artwork, PicturesNameTheWordsDrawnInThem) {
+    struct Case {
+        const char* name;
+        std::string words;
+    };
+    const Case cases[] = {
+        {"yindao_btn_1", "立即体验"},
+        {"yindao_btn_2", "立即体验"},
+        {"tab_bg_home_pressed", "赚积分"},
+        {"mine_setinfo_normal", "编辑资料"},
+        {"image_yindao_2", "每日签到\n天天签到，积分天天涨"},
+        {"ie_arrow_normal", ""},  // a glyph without words
+        {"zhuanPan_yuan", ""},    // the wheel's prizes are not a title
+    };
+    for (const Case& c : cases) {
+        auto image = ui::Image::fromFile(bundlePath(c.name));
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_EQ(image->drawnText, c.words) << c.name;
     }
 }
 

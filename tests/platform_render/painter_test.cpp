@@ -266,6 +266,23 @@ TEST_F(PainterTest, ButtonsDrawTheirCurrentState) {
     render::Bitmap disabled = painter_.paint(*root);
     EXPECT_GT(disabled.colorAt({2, 2}).r, 0.3) << "the black face is veiled";
     EXPECT_TRUE(colorIs(disabled, {2, 2}, disabled.colorAt({98, 38})));
+
+    // A clear button with a white face on a black bar (the browser's arrows) fades to grey.
+    auto bar = box({0, 0, 100, 40}, Color::black());
+    auto glyph = ui::Button::make(ui::Button::Type::Custom, {0, 0, 100, 40});
+    glyph->setTitle("返回");
+    glyph->setTitleColor(Color::white(), ui::Normal);
+    bar->addSubview(glyph);
+    auto brightest = [&] {
+        render::Bitmap bmp = painter_.paint(*bar);
+        double best = 0;
+        for (int y = 0; y < bmp.height(); ++y)
+            for (int x = 0; x < bmp.width(); ++x) best = std::max(best, bmp.pixel(x, y).g);
+        return best;
+    };
+    EXPECT_GT(brightest(), 0.95);
+    glyph->setEnabled(false);
+    EXPECT_LT(brightest(), 0.6) << "a disabled button looks disabled on a dark bar too";
 }
 
 TEST_F(PainterTest, LayerAnimationsShowTheStateReachedAtTheClock) {

@@ -10,9 +10,12 @@
 #include "sys/runloop.h"
 #include "ui/alert_view.h"
 #include "ui/application.h"
+#include "ui/dump.h"
+#include "ui/label.h"
 #include "ui/screen.h"
 #include "ui/table_view.h"
 #include "ui/text_field.h"
+#include "ui/web_view.h"
 #include "ui/window.h"
 
 namespace {
@@ -29,6 +32,34 @@ int darkPixels(const render::Bitmap& bmp, Rect r, double below) {
         for (int x = int(r.x * bmp.scale()); x < int(r.maxX() * bmp.scale()); ++x)
             if (brightness(bmp.pixel(x, y)) < below) ++n;
     return n;
+}
+
+// Rows of pixels (top to bottom) that hold ink darker than the white ground, grouped in bands
+// separated by blank rows: one band a line of text.
+int inkBands(const render::Bitmap& bmp) {
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 0; y < bmp.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < bmp.width() && !ink; ++x) ink = brightness(bmp.pixel(x, y)) < 0.6;
+        if (ink && !inBand) ++bands;
+        inBand = ink;
+    }
+    return bands;
+}
+
+// A copy of the label's text and look in another frame, over white.
+render::Bitmap paintLabelIn(render::Painter& painter, const ui::Label& label, Rect frame, double rootHeight) {
+    auto root = std::make_shared<ui::View>(Rect{0, 0, frame.width, rootHeight});
+    root->setBackgroundColor(Color::white());
+    auto copy = std::make_shared<ui::Label>(frame, label.text());
+    copy->setFont(label.font());
+    copy->setTextColor(Color::black());
+    copy->setTextAlignment(label.textAlignment());
+    copy->setNumberOfLines(label.numberOfLines());
+    copy->setLineBreakMode(label.lineBreakMode());
+    root->addSubview(copy);
+    return painter.paint(*root);
 }
 
 class WidgetsTest : public ::testing::Test {
@@ -151,6 +182,56 @@ TEST_F(WidgetsTest, ProgressOverlayShowsItsBoxSpinnerAndLabel) {
             if (brightness(bmp.pixel(x, y)) > 0.8) ++light;
     EXPECT_GT(light, 100);
     EXPECT_GT(brightness(bmp.colorAt({5, 5})), 0.8) << "the screen around stays visible";
+}
+
+// A label sized by its own measurement, as the alerts and the web view size theirs, draws every
+// line the layout makes: the same pixels as with room to spare, nothing cut and nothing ellipsized.
+TEST_F(WidgetsTest, AlertAndPageTextsDrawEveryLineTheyMeasure) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int alertLines, pageLines;  // lines at the alert's message width and at the page's width
+    };
+    const Case cases[] = {
+        {"one line of Chinese", "帐号不能为空", 1, 1},
+        {"two lines of Chinese", "您的帐号和密码已通过短信发送到您的手机，请注意查收", 2, 2},
+        {"three lines of Chinese",
+         "确定退出Tobrin？您已经有21个积分，退出后积分仍保存在您的帐号中，下次登录即可继续使用全部积分", 3, 3},
+        {"mixed Latin and Chinese", "Tobrin 帐号 100001 的新密码已发送，please check the SMS sent to 138****0000", 3, 2},
+        {"explicit line breaks", "第一行\n第二行\n第三行", 3, 3},
+        {"a long unbroken word", "https://www.example.com/index.php/Page/agreement?id=01", 2, 2},
+    };
+    auto expectEveryLine = [&](const ui::Label& label, int lines, const std::string& where) {
+        Rect f = label.frame();
+        // The label as laid out, and the same label with 40 points to spare around it.
+        render::Bitmap sized = paintLabelIn(painter_, label, {0, 20, f.width, f.height}, f.height + 40);
+        render::Bitmap roomy = paintLabelIn(painter_, label, {0, 0, f.width, f.height + 40}, f.height + 40);
+        EXPECT_EQ(inkBands(roomy), lines) << where;
+        EXPECT_EQ(inkBands(sized), lines) << where;
+        auto diff = render::compare(sized, roomy, 0);
+        EXPECT_TRUE(diff.within(0)) << where << ": " << diff.differingPixels << " pixels differ";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto alert = ui::AlertView::make("提示", c.text, {}, "确定");
+        alert->show();
+        auto message = ui::findFirstByText(alert, c.text);
+        auto label = std::dynamic_pointer_cast<ui::Label>(message);
+        ASSERT_TRUE(label) << "the alert shows its message";
+        expectEveryLine(*label, c.alertLines, "alert");
+        alert->dismissWithClickedButtonIndex(0, false);
+
+        auto web = std::make_shared<ui::WebView>(Rect{0, 0, 320, 380});
+        window_->addSubview(web);
+        std::string html = c.text;  // a line break in a page is <br>
+        for (size_t at; (at = html.find('\n')) != std::string::npos;) html.replace(at, 1, "<br>");
+        web->loadHTMLString("<p>" + html + "</p>", "http://127.0.0.1/");
+        ASSERT_TRUE(sys::RunLoop::current().runUntil([&] { return !web->isLoading(); }, std::chrono::seconds(5)));
+        label = std::dynamic_pointer_cast<ui::Label>(ui::findFirstByText(web, c.text));
+        ASSERT_TRUE(label) << "the page shows the paragraph";
+        expectEveryLine(*label, c.pageLines, "page");
+        web->removeFromSuperview();
+    }
 }
 
 }  // namespace

@@ -87,6 +87,27 @@ TEST_F(Alerts, ShownFromAnotherThreadAppearsOnTheMainThread) {
     EXPECT_EQ(AlertView::visibleAlerts().size(), 1u);
 }
 
+TEST_F(Alerts, ShownBeforeAnyWindowIsKeyAppearsOnceOneIs) {
+    ui::Application::shared().reset();  // launching: no key window yet
+    auto d = std::make_shared<AlertLog>();
+    auto a = AlertView::make("", "本应用不支持模拟器运行", d, "确定");
+    a->setAlertViewStyle(AlertViewStyle::PlainTextInput);
+    a->show();
+    EXPECT_FALSE(Input::tapAlertButton("确定")) << "nothing on screen to tap yet";
+
+    auto later = std::make_shared<Window>(Screen::main().bounds());
+    auto content = std::make_shared<View>(Screen::main().bounds());
+    later->addSubview(content);
+    later->makeKeyAndVisible();
+    EXPECT_EQ(a->superview(), later->alertLayer());
+    EXPECT_FALSE(later->alertLayer()->isHidden());
+    EXPECT_NEAR(a->frameInWindow().x + a->frameInWindow().width / 2, Screen::main().bounds().width / 2, 1);
+    EXPECT_TRUE(Input::typeText("x")) << "its field takes the typing";
+    EXPECT_TRUE(Input::tapAlertButton("确定"));
+    EXPECT_EQ(d->log, (Log{"click0:x", "dismiss0"}));
+    EXPECT_TRUE(later->alertLayer()->isHidden());
+}
+
 TEST_F(Alerts, DelegateIsHeldWeakly) {
     auto d = std::make_shared<AlertLog>();
     auto a = AlertView::make("", "x", d, "确定");
@@ -185,10 +206,13 @@ TEST_F(InputPath, TapsTypingAndRecognizersFollowThePlatform) {
     EXPECT_TRUE(Input::deleteBackward());
     EXPECT_EQ(field->text(), "ab");
     EXPECT_EQ(field->displayText(), "\u25CF\u25CF");
+    EXPECT_TRUE(Input::deleteAll());  // select all, delete: one change of the whole text
+    EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(Input::typeText("cd"));
     EXPECT_TRUE(Input::typeText("\n"));  // the delegate closes the keyboard and refuses the change
-    EXPECT_EQ(field->text(), "ab");
+    EXPECT_EQ(field->text(), "cd");
     EXPECT_FALSE(field->isFirstResponder());
-    EXPECT_EQ(fields->log, (Log{"begin", "0+0:ab", "2+0:密", "2+1:", "2+0:\n", "end"}));
+    EXPECT_EQ(fields->log, (Log{"begin", "0+0:ab", "2+0:密", "2+1:", "0+2:", "0+0:cd", "2+0:\n", "end"}));
     EXPECT_FALSE(Input::typeText("x"));  // no first responder
 
     // The label does not take touches until told to.

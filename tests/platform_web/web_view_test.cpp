@@ -186,7 +186,8 @@ TEST_F(WebViewTest, LoadsLaysOutFollowsLinksAndGoesBack) {
     settle();
     EXPECT_EQ(rec->events, (std::vector<std::string>{"ask 5 " + first, "start", "finish " + first}));
     EXPECT_EQ(web->title(), "注册协议");
-    EXPECT_EQ(texts(), (std::vector<std::string>{"注册协议", "服务条款", "第一条 遵守规则。", "下一页", "分享", "脚本"}));
+    // The title names the page; the body shows only the body.
+    EXPECT_EQ(texts(), (std::vector<std::string>{"服务条款", "第一条 遵守规则。", "下一页", "分享", "脚本"}));
     EXPECT_FALSE(web->canGoBack());
     EXPECT_FALSE(web->canGoForward());
     // Laid out top to bottom inside the width, the content as tall as the items.
@@ -200,7 +201,7 @@ TEST_F(WebViewTest, LoadsLaysOutFollowsLinksAndGoesBack) {
     settle();
     const std::string second = site.url("/index.php/Page/detail?id=2");
     EXPECT_EQ(rec->events, (std::vector<std::string>{"ask 0 " + second, "start", "finish " + second}));
-    EXPECT_EQ(texts(), (std::vector<std::string>{"详情", "详情 2", "坏链接"}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"详情 2", "坏链接"}));
     EXPECT_TRUE(web->canGoBack());
 
     rec->events.clear();
@@ -332,7 +333,7 @@ TEST_F(WebViewTest, InlineScriptsOnclickHandlersAndScriptNavigation) {
     const std::string page = site.url("/index.php/Page/scripted");
     web->loadRequest(page);
     settle();
-    EXPECT_EQ(texts(), (std::vector<std::string>{"脚本页", "文字", "三", "计数", "不去", "去五", "顶部"}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"文字", "三", "计数", "不去", "去五", "顶部"}));
     // Both inline scripts ran, in document order, before the finish.
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("count"), "100");
     const size_t fetched = site.requests().size();
@@ -357,7 +358,7 @@ TEST_F(WebViewTest, InlineScriptsOnclickHandlersAndScriptNavigation) {
     settle();
     const std::string three = site.url("/index.php/Page/detail?id=3");
     EXPECT_EQ(rec->events, (std::vector<std::string>{"ask 5 " + three, "start", "finish " + three}));
-    EXPECT_EQ(texts()[1], "详情 3");
+    EXPECT_EQ(texts()[0], "详情 3");
     EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("typeof count"), "undefined") << "a new page starts afresh";
 
     // A handler that lets the link go: it runs, then the link loads.
@@ -401,7 +402,7 @@ TEST_F(WebViewTest, APageScriptThatNeverEndsLeavesTheViewWorking) {
         EXPECT_NE(web->lastScriptError().find(c.error), std::string::npos) << c.path << ": " << web->lastScriptError();
         tap(link("下一页"));
         settle();
-        EXPECT_EQ(texts()[1], c.next) << c.path;
+        EXPECT_EQ(texts()[0], c.next) << c.path;
         EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("'new page ' + (1 + 1)"), "new page 2") << c.path;
     }
 }
@@ -415,7 +416,7 @@ TEST_F(WebViewTest, PlainTextAndInlineHtml) {
     EXPECT_EQ(texts(), (std::vector<std::string>{"本地", "去"}));
     tap(link("去"));
     settle();
-    EXPECT_EQ(texts()[1], "详情 7");
+    EXPECT_EQ(texts(), (std::vector<std::string>{"详情 7", "坏链接"}));
 }
 
 TEST_F(WebViewTest, LateAnswerAfterTheViewHasGoneIsDropped) {

@@ -302,7 +302,7 @@ protected:
 };
 
 TEST_F(OnXvfb, AClickOnATabSwitchesItAndTheWindowShowsTheHeadlessPicture) {
-    auto h = shots::launch(false);
+    auto h = shots::launch(shots::laterLaunch());
     ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_EQ(window_->pixelsPerPoint(), 2);
     XWindowAttributes attrs;
@@ -329,7 +329,7 @@ TEST_F(OnXvfb, AClickOnATabSwitchesItAndTheWindowShowsTheHeadlessPicture) {
 }
 
 TEST_F(OnXvfb, ADragPagesTheGuide) {
-    auto h = shots::launch(true);
+    auto h = shots::launch(shots::firstLaunch());
     auto guide = h->app()->guideView();
     ASSERT_TRUE(guide);
     ASSERT_NO_FATAL_FAILURE(open());
@@ -351,7 +351,7 @@ TEST_F(OnXvfb, ADragPagesTheGuide) {
 }
 
 TEST_F(OnXvfb, TypingGoesToTheFieldBeingEdited) {
-    auto h = shots::launch(false);
+    auto h = shots::launch(shots::laterLaunch());
     h->tapTab(1);  // logged out: the login screen
     auto login = h->topScreenAs<LoginViewController>();
     ASSERT_TRUE(login) << h->screenText();

@@ -28,12 +28,27 @@ inline nlohmann::ordered_json channelList() {
     return {{"adlist", list}, {"adtotal", 5}};
 }
 
+// How the application is started for a scene.
+inline test::HarnessOptions laterLaunch() {
+    test::HarnessOptions options;
+    options.launchedBefore = true;
+    return options;
+}
+inline test::HarnessOptions firstLaunch() {
+    test::HarnessOptions options = laterLaunch();
+    options.launchedBefore = false;
+    return options;
+}
+inline test::HarnessOptions onSimulator() {
+    test::HarnessOptions options = laterLaunch();
+    options.simulator = true;
+    return options;
+}
+
 // Launches the application with the home tab's list scripted; `script` adds more replies first.
-inline std::unique_ptr<test::AppHarness> launch(bool firstLaunch,
+inline std::unique_ptr<test::AppHarness> launch(test::HarnessOptions options,
                                                 const std::function<void(test::FakeServer&)>& script = {}) {
     fixTimeZone();
-    test::HarnessOptions options;
-    options.launchedBefore = !firstLaunch;
     options.launch = false;
     auto h = std::make_unique<test::AppHarness>(options);
     h->server().script("Public/adlist", test::Reply::envelope(1, "", channelList()));

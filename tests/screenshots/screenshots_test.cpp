@@ -12,8 +12,10 @@
 #include "code/utility/net/NetUtility.h"
 #include "render/bitmap.h"
 #include "scenes.h"
+#include "api.h"
 #include "sys/runloop.h"
 #include "ui/alert_view.h"
+#include "ui/web_view.h"
 
 namespace fs = std::filesystem;
 
@@ -83,7 +85,7 @@ using Cleanup = std::function<void()>;
 
 struct Scene {
     std::string name;
-    bool firstLaunch;
+    test::HarnessOptions options;
     std::function<void(test::FakeServer&)> script;
     // Brings the screen to the state shown and checks that it got there.
     std::function<Cleanup(test::AppHarness&)> act;
@@ -110,19 +112,19 @@ void openRanking(test::AppHarness& h, const std::string& screen, const std::stri
 }
 
 const Scene kScenes[] = {
-    {"guide", true, {},
+    {"guide", shots::firstLaunch(), {},
      [](test::AppHarness& h) -> Cleanup {
          EXPECT_TRUE(h.app()->guideView()) << "the first launch shows the guide";
          return {};
      }},
-    {"home", false, {},
+    {"home", shots::laterLaunch(), {},
      [](test::AppHarness& h) -> Cleanup {
          EXPECT_EQ(h.selectedTab(), 0);
          EXPECT_TRUE(h.shows("zaz－渠道4")) << h.screenText();
          EXPECT_FALSE(h.shows("zaz－渠道5")) << "the first page drops its last entry";
          return {};
      }},
-    {"update_alert", false,
+    {"update_alert", shots::laterLaunch(),
      [](test::FakeServer& s) {
          s.script("Public/enterapp", test::Reply::envelope(1, "发现新版本 1.1，请立即更新",
                                                            {{"version", "1.1"},
@@ -134,7 +136,7 @@ const Scene kScenes[] = {
          EXPECT_TRUE(alert && alert->title == "更新通知") << "the update check shows its alert";
          return {};
      }},
-    {"progress", false, {},
+    {"progress", shots::laterLaunch(), {},
      [](test::AppHarness& h) -> Cleanup {
          // The overlay a request with a view lays over the screen while it waits.
          auto hud = std::make_shared<HudDictPtr>(
@@ -151,25 +153,55 @@ const Scene kScenes[] = {
              h.runUntilIdle();
          };
      }},
-    {"rich_list", false, [](test::FakeServer& s) { s.script("Rank/index", rankingReply("4280")); },
+    {"simulator_alert", shots::onSimulator(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         EXPECT_EQ(h.selectedTab(), 0) << "the home tab behind the refusal";
+         auto alert = h.topAlert();
+         EXPECT_TRUE(alert && alert->message == "本应用不支持模拟器运行") << h.screenText();
+         return {};
+     }},
+    {"alert_three_lines", shots::laterLaunch(),
+     [](test::FakeServer& s) {
+         // The server words its update notice as it likes; this one takes three lines.
+         const std::string notice = "发现新版本 1.1：修复了提示文字显示不全的问题，新增每日签到提醒，兑换记录可按月份查看，请立即更新";
+         s.script("Public/enterapp",
+                  test::Reply::envelope(1, notice, {{"url", "http://127.0.0.1/tobrin.ipa"}, {"con", notice}}));
+     },
+     [](test::AppHarness& h) -> Cleanup {
+         auto alert = h.topAlert();
+         EXPECT_TRUE(alert && alert->title == "更新通知") << h.screenText();
+         return {};
+     }},
+    {"terms_page", shots::laterLaunch(),
+     [](test::FakeServer& s) { s.script("Page/agreement", test::Reply::text(tobrin::server::find_page("Page/agreement"))); },
+     [](test::AppHarness& h) -> Cleanup {
+         // The registration screen's terms, as the reference server serves them.
+         h.tapTab(1);
+         h.advance(1);
+         h.tap("新用户注册");
+         h.advance(1);
+         h.tap("《服务条款》");
+         auto web = h.findType<ui::WebView>();
+         EXPECT_EQ(web.size(), 1u);
+         if (!web.empty()) {
+             EXPECT_TRUE(sys::RunLoop::main().runUntil([&] { return !web[0]->isLoading(); }, std::chrono::seconds(5)));
+         }
+         h.advance(2);
+         EXPECT_TRUE(h.shows("Tobrin服务条款")) << h.screenText();
+         return {};
+     }},
+    {"rich_list", shots::laterLaunch(), [](test::FakeServer& s) { s.script("Rank/index", rankingReply("4280")); },
      [](test::AppHarness& h) -> Cleanup {
          openRanking(h, "RichListViewController", "周积分");
          return {};
      }},
-    {"hero_list", false, [](test::FakeServer& s) { s.script("Rank/index", rankingReply("12")); },
+    {"hero_list", shots::laterLaunch(), [](test::FakeServer& s) { s.script("Rank/index", rankingReply("12")); },
      [](test::AppHarness& h) -> Cleanup {
          openRanking(h, "HeroViewController", "用户数");
          return {};
      }},
-    {"promote", false,
-     [](test::FakeServer& s) {
-         s.script("Page/promote",
-                  test::Reply::text("<title>推广有奖</title><h1>推广有奖</h1>"
-                                    "<p>邀请好友注册Tobrin，好友在“资料设置”中把您填写为邀请人，即可获得10积分奖励。</p>"
-                                    "<script>function sharePromotion() { myjs.runOnAndroidJavaScript('邀请'); }</script>"
-                                    "<p><button onclick=\"sharePromotion()\">生成推广链接</button></p>"
-                                    "<p><a href='../Content/lists/pid/2'>推广教程</a></p>"));
-     },
+    {"promote", shots::laterLaunch(),
+     [](test::FakeServer& s) { s.script("Page/promote", test::Reply::text(tobrin::server::find_page("Page/promote"))); },
      [](test::AppHarness& h) -> Cleanup {
          auto screen = std::dynamic_pointer_cast<PromoteWebController>(h.open("PromoteWebController"));
          EXPECT_TRUE(screen);
@@ -180,7 +212,7 @@ const Scene kScenes[] = {
          EXPECT_TRUE(h.shows("生成推广链接")) << h.screenText();
          return {};
      }},
-    {"dianjoy_loading", false, {},
+    {"dianjoy_loading", shots::laterLaunch(), {},
      [](test::AppHarness& h) -> Cleanup {
          h.open("DianJoyViewController");
          EXPECT_TRUE(h.shows("正在载入中⋯⋯")) << h.screenText();
@@ -192,7 +224,7 @@ class Screens : public testing::TestWithParam<Scene> {};
 
 TEST_P(Screens, MatchReference) {
     const Scene& scene = GetParam();
-    auto h = shots::launch(scene.firstLaunch, scene.script);
+    auto h = shots::launch(scene.options, scene.script);
     Cleanup cleanup = scene.act(*h);
     expectMatchesReference(h->paint(kScale), scene.name);
     if (cleanup) cleanup();

@@ -100,12 +100,14 @@ TEST(Launch, SimulatorShowsTheRefusalAndGoesOnBehindIt) {
     o.simulator = true;
     AppHarness h(o);
     auto alert = h.topAlert();
-    ASSERT_TRUE(alert);
+    ASSERT_TRUE(alert) << "shown before the window exists, on screen once it does";
+    EXPECT_EQ(alert->message, "本应用不支持模拟器运行");
     EXPECT_EQ(alert->buttons, std::vector<std::string>{"确定"});
+    EXPECT_NE(h.screenText().find("| 本应用不支持模拟器运行"), std::string::npos) << h.screenText();
     EXPECT_TRUE(h.bottomBarVisible()) << "the launch goes on behind the alert";
     bool ended = false;
     AppDelegate::exitProcess = [&] { ended = true; };
-    h.tapAlertButton("确定");
+    h.tap("确定");
     EXPECT_TRUE(ended);
 }
 

@@ -219,7 +219,9 @@ void AppHarness::drag(ui::Point from, ui::Point to) {
 
 std::vector<AlertInfo> AppHarness::alerts() const {
     std::vector<AlertInfo> out;
-    for (auto& a : ui::AlertView::visibleAlerts()) out.push_back(infoOf(*a));
+    // Only alerts that are on screen: one that never reached a window is not seen.
+    for (auto& a : ui::AlertView::visibleAlerts())
+        if (a->window()) out.push_back(infoOf(*a));
     return out;
 }
 
@@ -231,7 +233,7 @@ std::optional<AlertInfo> AppHarness::topAlert() const {
 
 std::shared_ptr<ui::AlertView> AppHarness::topAlertView() const {
     auto all = ui::AlertView::visibleAlerts();
-    return all.empty() ? nullptr : all.back();
+    return all.empty() || !all.back()->window() ? nullptr : all.back();
 }
 
 void AppHarness::tapAlertButton(const std::string& title) {

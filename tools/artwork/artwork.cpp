@@ -7,12 +7,14 @@
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -649,6 +651,36 @@ void draw(cairo_t* cr, const Art& a) {
     }
 }
 
+// The text a picture shows, for those who read the screen as text: its label, a guide page's two
+// lines one under the other; "" for pictures without words.
+std::string drawnText(const Art& a) {
+    if (a.kind == Kind::Wheel) return {};  // the prizes are the wheel's, not a title
+    std::string s = a.label;
+    for (auto& c : s)
+        if (c == '|') c = '\n';
+    return s;
+}
+
+// A PNG chunk: length, type, data, and the CRC of type and data.
+std::string pngChunk(const std::string& type, const std::string& data) {
+    std::string out;
+    const auto length = static_cast<std::uint32_t>(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8) out += char((length >> shift) & 0xff);
+    std::string body = type + data;
+    out += body;
+    auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+    for (int shift = 24; shift >= 0; shift -= 8) out += char((crc >> shift) & 0xff);
+    return out;
+}
+
+// The PNG with its drawn text as an uncompressed UTF-8 "Title" (iTXt), right after the header chunk.
+std::string withTitle(const std::string& png, const std::string& title) {
+    constexpr size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;  // signature, then IHDR
+    if (title.empty() || png.size() < kAfterHeader) return png;
+    std::string itxt = std::string("Title") + '\0' + '\0' + '\0' + '\0' + '\0' + title;
+    return png.substr(0, kAfterHeader) + pngChunk("iTXt", itxt) + png.substr(kAfterHeader);
+}
+
 bool render(const Art& a, const std::filesystem::path& dir) {
     int pw = int(std::lround(a.w * kScale)), ph = int(std::lround(a.h * kScale));
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
@@ -660,10 +692,22 @@ bool render(const Art& a, const std::filesystem::path& dir) {
     std::filesystem::path target = dir / (std::string(a.name) + ".png");
     std::filesystem::path tmp = target;
     tmp += ".tmp";
-    cairo_status_t st = cairo_surface_write_to_png(surface, tmp.c_str());
+    std::string png;
+    cairo_status_t st = cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
     cairo_surface_destroy(surface);
     if (st != CAIRO_STATUS_SUCCESS) {
-        std::fprintf(stderr, "tobrin_artwork_gen: cannot write %s: %s\n", tmp.c_str(), cairo_status_to_string(st));
+        std::fprintf(stderr, "tobrin_artwork_gen: cannot encode %s: %s\n", a.name, cairo_status_to_string(st));
+        return false;
+    }
+    png = withTitle(png, drawnText(a));
+    if (!(std::ofstream(tmp, std::ios::binary) << png)) {
+        std::fprintf(stderr, "tobrin_artwork_gen: cannot write %s\n", tmp.c_str());
         return false;
     }
     std::error_code ec;
