@@ -7,6 +7,7 @@
 #include "code/ads/dianJoy/DianJoyViewController.h"
 #include "code/content/AppMarket/AppMarketViewController.h"
 #include "code/content/AppMarket/PromoteWebController.h"
+#include "code/content/More/ChouJiangViewController.h"
 #include "code/content/More/HeroViewController.h"
 #include "code/content/More/MoreViewController.h"
 #include "code/content/More/RichListViewController.h"
@@ -15,7 +16,11 @@
 #include "code/content/PersonMsg/PersonMsgViewController.h"
 #include "code/content/PersonMsg/PersonSettingViewController.h"
 #include "code/content/PersonMsg/RegisterViewController.h"
+#include "code/content/PersonMsg/promotionCernter/ApplyDetailViewController.h"
+#include "code/content/PersonMsg/promotionCernter/ScoreDetailViewController.h"
+#include "code/content/PersonMsg/wealthCenter/MoneyRecordViewController.h"
 #include "code/content/Setting/RedeemViewController.h"
+#include "code/content/Setting/SettingViewController.h"
 #include "code/utility/net/NetUtility.h"
 #include "code/utility/webview/QVWebViewController.h"
 
@@ -56,10 +61,13 @@ Entry hostedWall() {
 const std::map<std::string, Entry>& catalogue() {
     static const std::map<std::string, Entry> screens{
         {"AppMarketViewController", plain<AppMarketViewController>()},
+        {"ApplyDetailViewController", plain<ApplyDetailViewController>()},
         {"BaseSettingViewController", plain<BaseSettingViewController>()},
+        {"ChouJiangViewController", plain<ChouJiangViewController>()},
         {"DianJoyViewController", hostedWall()},
         {"HeroViewController", plain<HeroViewController>()},
         {"LoginViewController", plain<LoginViewController>()},
+        {"MoneyRecordViewController", plain<MoneyRecordViewController>()},
         {"MoreViewController", plain<MoreViewController>()},
         {"PersonMsgViewController", plain<PersonMsgViewController>()},
         {"PersonSettingViewController", plain<PersonSettingViewController>()},
@@ -68,6 +76,8 @@ const std::map<std::string, Entry>& catalogue() {
         {"RedeemViewController", plain<RedeemViewController>()},
         {"RegisterViewController", plain<RegisterViewController>()},
         {"RichListViewController", plain<RichListViewController>()},
+        {"ScoreDetailViewController", plain<ScoreDetailViewController>()},
+        {"SettingViewController", plain<SettingViewController>()},
     };
     return screens;
 }
