@@ -26,7 +26,7 @@ std::string offerCompletionBody(const OfferCompletion& c) {
 
 void installOfferNetwork(const std::string& networkUrl) {
     if (networkUrl.empty()) {
-        for (int channel = 0; channel <= 4; ++channel) offerWallClient(channel).reportCompletion = nullptr;
+        for (OfferWallClient* client : allWallClients()) client->reportCompletion = nullptr;
         return;
     }
     const std::string url = networkUrl + "complete";
@@ -57,7 +57,7 @@ void installOfferNetwork(const std::string& networkUrl) {
             if (done) sys::performOnMain([done, report] { done(report); });
         });
     };
-    for (int channel = 0; channel <= 4; ++channel) offerWallClient(channel).reportCompletion = hook;
+    for (OfferWallClient* client : allWallClients()) client->reportCompletion = hook;
 }
 
 }  // namespace services

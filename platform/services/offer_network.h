@@ -11,7 +11,7 @@ namespace services {
 // The form body a wall sends its network for one completion: network (lower case), user, points.
 std::string offerCompletionBody(const OfferCompletion& completion);
 
-// Installs on all five clients a hook that posts each completion to networkUrl + "complete" on a
+// Installs on every wall's client (the five and DianJoy) a hook that posts each completion to networkUrl + "complete" on a
 // thread of its own and hands the network's answer to the main thread. An empty address removes
 // the hooks. The request body is never logged.
 void installOfferNetwork(const std::string& networkUrl);

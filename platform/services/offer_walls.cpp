@@ -53,7 +53,7 @@ bool OfferWallClient::takeRefusal() {
     return r;
 }
 
-bool OfferWallClient::show(const std::string& userId, std::any host, bool fullScreen) {
+bool OfferWallClient::showInPlace(const std::string& userId) {
     if (takeRefusal()) {
         sys::debugLogf("%s: the wall could not be shown", network_.c_str());
         return false;
@@ -61,6 +61,11 @@ bool OfferWallClient::show(const std::string& userId, std::any host, bool fullSc
     shown_ = true;
     shownUserId_ = userId;
     sys::debugLogf("%s: wall shown", network_.c_str());
+    return true;
+}
+
+bool OfferWallClient::show(const std::string& userId, std::any host, bool fullScreen) {
+    if (!showInPlace(userId)) return false;
     if (auto p = wallPresenter(); p.present)
         p.present(WallPresentation{network_, channel_, userId, std::move(host), fullScreen, [this] { close(); },
                                    [this](long long points, OfferReportDone done) {
@@ -326,6 +331,51 @@ void WapsClient::resetForTests() {
     userId_.clear();
 }
 
+// ---- DianJoy, the hosted wall ----
+
+DianJoyClient& DianJoyClient::shared() {
+    static DianJoyClient instance;
+    return instance;
+}
+
+void DianJoyClient::setWallDelegate(std::weak_ptr<DianJoyDelegate> delegate) {
+    auto& c = shared();
+    c.record("setWallDelegate", {{"delegate", !delegate.expired()}});
+    c.delegate_ = std::move(delegate);
+}
+
+std::shared_ptr<DianJoyDelegate> DianJoyClient::wallDelegate() { return shared().delegate_.lock(); }
+
+void DianJoyClient::start() {
+    auto& c = shared();
+    c.record("start");
+    c.started_ = true;
+}
+
+void DianJoyClient::noteDelegateAnswers(const std::string& applicationId, const std::string& userId) {
+    record("askedDelegate", {{"applicationId", applicationId}, {"userId", userId}});
+}
+
+bool DianJoyClient::openWall(const std::string& userId) {
+    record("openWall", {{"userId", userId}});
+    if (!started_) {
+        sys::debugLog("DianJoy: not started, the wall is not shown");
+        return false;
+    }
+    return showInPlace(userId);
+}
+
+void DianJoyClient::reportHidden() {
+    record("hidden");
+    if (auto d = delegate_.lock()) d->dianJoyWallHidden();
+}
+
+void DianJoyClient::resetForTests() {
+    OfferWallClient::resetForTests();
+    started_ = false;
+    delegate_.reset();
+}
+
 OfferWallClient& offerWallClient(int channel) {
     switch (channel) {
         case 1: return YouMiClient::shared();
@@ -336,12 +386,18 @@ OfferWallClient& offerWallClient(int channel) {
     }
 }
 
+std::vector<OfferWallClient*> allWallClients() {
+    return {&O2OmobiClient::shared(), &YouMiClient::shared(), &DianRuClient::shared(), &AdwoClient::shared(),
+            &WapsClient::shared(), &DianJoyClient::shared()};
+}
+
 void resetOfferWallsForTests() {
     O2OmobiClient::shared().resetForTests();
     YouMiClient::shared().resetForTests();
     DianRuClient::shared().resetForTests();
     AdwoClient::shared().resetForTests();
     WapsClient::shared().resetForTests();
+    DianJoyClient::shared().resetForTests();
     setWallPresenter({});
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The offer-wall clients of the five advertising networks, each with the calls and callbacks the
-// application uses. The wall itself is a simple screen of ours shown over the application: the
+// The offer-wall clients of the advertising networks (the five channels' and the hosted wall's),
+// each with the calls and callbacks the application uses. The wall itself is a simple screen of ours shown over the application: the
 // user-interface layer installs a WallPresenter that puts a wall view up and takes it down; the
 // view's close button calls WallPresentation::close. Without a presenter a wall is shown only in
 // state (tests).
@@ -36,7 +36,7 @@ using OfferReportDone = std::function<void(const OfferReport&)>;
 
 // What the user-interface layer is asked to show.
 struct WallPresentation {
-    std::string network;  // "O2Omobi", "YouMi", "DianRu", "Adwo", "Waps"
+    std::string network;  // "O2Omobi", "YouMi", "DianRu", "Adwo", "Waps", "DianJoy"
     int channel = 0;
     std::string userId;
     // What the application presents from: a view controller, navigation controller or window,
@@ -100,6 +100,8 @@ protected:
     void record(const std::string& name, nlohmann::ordered_json args = nlohmann::ordered_json::object());
     // Puts the wall up unless a refusal is pending; false when refused.
     bool show(const std::string& userId, std::any host, bool fullScreen = false);
+    // The same for a wall whose view the application lays out itself: nothing is presented.
+    bool showInPlace(const std::string& userId);
     bool takeRefusal();
     virtual void didClose() {}
     virtual void didCompleteOffer(long long points) {}
@@ -238,10 +240,50 @@ private:
     std::string userId_;
 };
 
+// The hosted wall's network, DianJoy. Its wall is a view that the application lays into a screen
+// of its own (services/wall_view.h). The wall view asks its delegate for the application id and
+// the user id; the client tells the wall controller's delegate, one for the whole client, when the
+// wall was hidden.
+class DianJoyDelegate {
+public:
+    virtual ~DianJoyDelegate() = default;
+    virtual std::string dianJoyApplicationId() = 0;
+    virtual std::string dianJoyUserId() = 0;
+    virtual void dianJoyWallHidden() = 0;
+};
+
+class DianJoyClient : public OfferWallClient {
+public:
+    static DianJoyClient& shared();
+    // The wall controller's delegate. Held weakly: a report after it has gone reaches nothing.
+    static void setWallDelegate(std::weak_ptr<DianJoyDelegate> delegate);
+    static std::shared_ptr<DianJoyDelegate> wallDelegate();
+    static void start();
+    bool isStarted() const { return started_; }
+    // What a wall view learnt from its delegate, kept with the calls.
+    void noteDelegateAnswers(const std::string& applicationId, const std::string& userId);
+    // The wall view has loaded for that user. False when the client was not started.
+    bool openWall(const std::string& userId);
+    // Tells the wall controller's delegate that the wall was hidden; closing the wall does so.
+    void reportHidden();
+    void resetForTests() override;
+
+protected:
+    void didClose() override { reportHidden(); }
+
+private:
+    DianJoyClient() : OfferWallClient("DianJoy", -1) {}
+    bool started_ = false;
+    std::weak_ptr<DianJoyDelegate> delegate_;
+};
+
 // Every client back to its first state, the presenter removed (tests).
 void resetOfferWallsForTests();
 
 // The client of offer-wall channel 0 to 4 (any other number: channel 0's).
 OfferWallClient& offerWallClient(int channel);
+
+// Every wall's client: the five channels and DianJoy's hosted wall.
+std::vector<OfferWallClient*> allWallClients();
 
 }  // namespace services

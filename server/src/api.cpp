@@ -549,7 +549,7 @@ json rank(Call& c) {
 
 json postback(Call& c) {
     static const std::map<std::string, std::string, std::less<>> networks = {
-        {"o2omobi", "O2Omobi"}, {"youmi", "有米"}, {"dianru", "点入"}, {"adwo", "安沃"}, {"waps", "万普"}};
+        {"o2omobi", "O2Omobi"}, {"youmi", "有米"}, {"dianru", "点入"}, {"adwo", "安沃"}, {"waps", "万普"}, {"dianjoy", "点乐"}};
     std::string network = c.form.text("network", 16);
     std::string user = c.form.text("user", 12);
     std::string points_text = c.form.text("points", 8);

@@ -22,7 +22,7 @@ HttpResponse reply(const json& body, int status = 200) {
 }
 
 bool known_network(const std::string& n) {
-    return n == "o2omobi" || n == "youmi" || n == "dianru" || n == "adwo" || n == "waps";
+    return n == "o2omobi" || n == "youmi" || n == "dianru" || n == "adwo" || n == "waps" || n == "dianjoy";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "code/content/AppMarket/PromoteWebController.h"
 #include "code/utility/net/NetUtility.h"
 #include "render/bitmap.h"
 #include "scenes.h"
@@ -305,6 +306,24 @@ const Scene kScenes[] = {
     {"hero_list", shots::laterLaunch(), [](test::FakeServer& s) { s.script("Rank/index", rankingReply("12")); },
      [](test::AppHarness& h) -> Cleanup {
          openRanking(h, "HeroViewController", "用户数");
+         return {};
+     }},
+    {"promote", shots::laterLaunch(),
+     [](test::FakeServer& s) { s.script("Page/promote", test::Reply::text(tobrin::server::find_page("Page/promote"))); },
+     [](test::AppHarness& h) -> Cleanup {
+         auto screen = std::dynamic_pointer_cast<PromoteWebController>(h.open("PromoteWebController"));
+         EXPECT_TRUE(screen);
+         if (!screen) return {};
+         EXPECT_TRUE(sys::RunLoop::main().runUntil([&] { return !screen->webView()->isLoading(); },
+                                                   std::chrono::seconds(10)));
+         h.advance(1);
+         EXPECT_TRUE(h.shows("生成推广链接")) << h.screenText();
+         return {};
+     }},
+    {"dianjoy_loading", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         h.open("DianJoyViewController");
+         EXPECT_TRUE(h.shows("正在载入中⋯⋯")) << h.screenText();
          return {};
      }},
 };
