@@ -2,13 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <cairo.h>
 
 #include <cmath>
 #include <string>
 
 #include "render/painter.h"
 #include "render/presentation.h"
+#include "sys/bundle.h"
 #include "sys/clock.h"
 #include "sys/runloop.h"
 #include "ui/application.h"
@@ -74,7 +74,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(std::string* error) {
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && screen.height * scale > usable.h) scale = 1;
     w->scale_ = scale;
     int pw = int(std::lround(screen.width * scale)), ph = int(std::lround(screen.height * scale));
-    w->impl_->window = SDL_CreateWindow("Tobrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph, SDL_WINDOW_SHOWN);
+    w->impl_->window = SDL_CreateWindow(sys::Bundle::main().displayName().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph, SDL_WINDOW_SHOWN);
     if (!w->impl_->window) {
         if (error) *error = SDL_GetError();
         return nullptr;
@@ -127,15 +127,7 @@ void DesktopWindow::paint(double now) {
     paintedMinute_ = currentMinute();
     lastPaint_ = now;
     exposed_ = false;
-    cairo_t* cr = cairo_create(frame_.surface());
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    if (auto window = keyWindow()) {
-        cairo_scale(cr, scale_, scale_);
-        impl_->painter->paint(cr, *window);
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(frame_.surface());
+    if (auto window = keyWindow()) impl_->painter->paint(frame_, *window, ui::Color::black());
     ++frames_;
     present();
 }
@@ -143,10 +135,8 @@ void DesktopWindow::paint(double now) {
 void DesktopWindow::present() {
     SDL_Surface* target = SDL_GetWindowSurface(impl_->window);
     if (!target) return;
-    cairo_surface_t* s = frame_.surface();
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-        cairo_image_surface_get_data(s), cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), 32,
-        cairo_image_surface_get_stride(s), SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(frame_.row(0), frame_.width(), frame_.height(), 32,
+                                                             frame_.stride(), SDL_PIXELFORMAT_ARGB8888);
     if (!source) return;
     // A copy, not a blend: the frame is opaque and the window's pixels are replaced.
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);

@@ -82,6 +82,8 @@ void Control::touchesCancelled() {
     sendActionsForControlEvents(TouchCancel);
 }
 
+Description Control::describe(const ScreenReading&) const { return {.takesTaps = true}; }
+
 std::string Control::stateDescription() const {
     std::string s;
     auto add = [&](const char* w) { s += (s.empty() ? "" : " ") + std::string(w); };
@@ -271,6 +273,33 @@ std::string Button::stateDescription() const {
     if (auto i = currentImage()) add("image=" + i->name);
     if (auto i = currentBackgroundImage()) add("background=" + i->name);
     return s;
+}
+
+ImagePtr Button::currentPicture() const {
+    if (auto image = currentImage()) return image;
+    auto background = currentBackgroundImage();
+    const auto& children = subviews();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        auto* icon = dynamic_cast<const ImageView*>(it->get());
+        if (icon && !icon->isHidden() && icon->currentImage() && icon->currentImage() != background)
+            return icon->currentImage();
+    }
+    return background;
+}
+
+Description Button::describe(const ScreenReading& screen) const {
+    Description d = Control::describe(screen);
+    std::string shown = currentTitle();
+    auto picture = currentPicture();
+    if (shown.empty() && picture) shown = picture->drawnText.empty() ? picture->name : picture->drawnTextOnOneLine();
+    d.names = {shown};
+    if (picture) d.names.push_back(picture->name);
+    d.line = "[" + shown + "]";
+    if (isSelected()) d.line += " (selected)";
+    if (!isEnabled()) d.line += " (disabled)";
+    if (!shown.empty()) d.part = "[" + shown + "]";
+    d.whole = true;
+    return d;
 }
 
 }  // namespace ui

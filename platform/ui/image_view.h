@@ -30,6 +30,9 @@ public:
     void setContentMode(ContentMode m);
 
     Size sizeThatFits(Size) const override { return image_ ? image_->size : Size{}; }
+    void paint(PaintContext& p) const override;
+    // A picture that fills most of the screen (a guide page) reads as what the screen shows.
+    Description describe(const ScreenReading& screen) const override;
     std::string typeName() const override { return "ImageView"; }
     std::string stateDescription() const override;
 

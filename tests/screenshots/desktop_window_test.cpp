@@ -161,11 +161,8 @@ render::Bitmap grab(Display* d, Window win, double scale) {
     XImage* image = XGetImage(d, win, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
     if (!image) return {};
     render::Bitmap out(attrs.width, attrs.height, scale);
-    cairo_surface_flush(out.surface());
-    unsigned char* data = cairo_image_surface_get_data(out.surface());
-    int stride = cairo_image_surface_get_stride(out.surface());
     for (int y = 0; y < attrs.height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+        std::uint32_t* row = out.row(y);
         for (int x = 0; x < attrs.width; ++x) {
             unsigned long p = XGetPixel(image, x, y);
             auto channel = [&](unsigned long mask) {
@@ -176,7 +173,7 @@ render::Bitmap grab(Display* d, Window win, double scale) {
                      channel(image->blue_mask);
         }
     }
-    cairo_surface_mark_dirty(out.surface());
+    out.pixelsChanged();
     XDestroyImage(image);
     return out;
 }
