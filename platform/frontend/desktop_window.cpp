@@ -14,14 +14,11 @@
 #include "ui/application.h"
 #include "ui/input.h"
 #include "ui/screen.h"
-#include "ui/scroll_view.h"
 #include "ui/window.h"
 
 namespace frontend {
 
 namespace {
-// A press that moves less than this (in points) before it is released is a tap.
-constexpr double kTapSlop = 6;
 // Frames a second while something moves on its own.
 constexpr double kFrameRate = 30;
 // Points a wheel notch scrolls.
@@ -30,13 +27,6 @@ constexpr double kWheelStep = 40;
 long long currentMinute() { return static_cast<long long>(std::floor(sys::Clock::current().unixTime() / 60)); }
 
 std::shared_ptr<ui::Window> keyWindow() { return ui::Application::shared().keyWindow(); }
-
-// The innermost scroll view under a point, the one a drag from there moves.
-std::shared_ptr<ui::ScrollView> scrollerAt(ui::Window& window, ui::Point p) {
-    for (auto v = window.hitTest(p); v; v = v->superview())
-        if (auto s = std::dynamic_pointer_cast<ui::ScrollView>(v); s && s->isScrollEnabled()) return s;
-    return nullptr;
-}
 }  // namespace
 
 struct DesktopWindow::Impl {
@@ -155,17 +145,20 @@ void DesktopWindow::handle(const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) exposed_ = true;
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT) press(e.button.x / scale_, e.button.y / scale_);
+        if (e.button.button == SDL_BUTTON_LEFT) ui::Input::pointerDown({e.button.x / scale_, e.button.y / scale_});
         break;
     case SDL_MOUSEMOTION:
-        if (e.motion.state & SDL_BUTTON_LMASK) move(e.motion.x / scale_, e.motion.y / scale_);
+        if (e.motion.state & SDL_BUTTON_LMASK) ui::Input::pointerMove({e.motion.x / scale_, e.motion.y / scale_});
         break;
     case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT) release(e.button.x / scale_, e.button.y / scale_);
+        if (e.button.button == SDL_BUTTON_LEFT) ui::Input::pointerUp({e.button.x / scale_, e.button.y / scale_});
         break;
-    case SDL_MOUSEWHEEL:
-        wheel(e.wheel.y * kWheelStep);
+    case SDL_MOUSEWHEEL: {
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        ui::Input::scroll({mx / scale_, my / scale_}, 0, e.wheel.y * kWheelStep);
         break;
+    }
     case SDL_TEXTINPUT:
         ui::Input::typeText(e.text.text);
         break;
@@ -181,53 +174,6 @@ void DesktopWindow::handle(const SDL_Event& e) {
         break;
     default: break;
     }
-}
-
-void DesktopWindow::press(double x, double y) {
-    pressed_ = true;
-    dragging_ = false;
-    scroller_.reset();
-    startX_ = x;
-    startY_ = y;
-}
-
-void DesktopWindow::move(double x, double y) {
-    if (!pressed_) return;
-    if (!dragging_) {
-        if (std::hypot(x - startX_, y - startY_) < kTapSlop) return;
-        dragging_ = true;
-        // A scroll view follows the pointer as it moves; anything else gets the drag on release.
-        if (auto window = keyWindow(); window && (scroller_ = scrollerAt(*window, {startX_, startY_})))
-            scroller_->dragBegin();
-    }
-    if (scroller_) scroller_->dragMove(x - startX_, y - startY_);
-}
-
-void DesktopWindow::release(double x, double y) {
-    if (!pressed_) return;
-    move(x, y);
-    pressed_ = false;
-    if (!dragging_) {
-        ui::Input::tapAt({startX_, startY_});
-    } else if (scroller_) {
-        scroller_->dragEnd();
-        scroller_.reset();
-    } else {
-        ui::Input::drag({startX_, startY_}, {x, y});
-    }
-    dragging_ = false;
-}
-
-void DesktopWindow::wheel(double dy) {
-    auto window = keyWindow();
-    if (pressed_ || !window) return;
-    int mx = 0, my = 0;
-    SDL_GetMouseState(&mx, &my);
-    auto scroller = scrollerAt(*window, {mx / scale_, my / scale_});
-    if (!scroller) return;
-    scroller->dragBegin();
-    scroller->dragMove(0, dy);
-    scroller->dragEnd();
 }
 
 bool runDesktopWindow(const Hooks&) {

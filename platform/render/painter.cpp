@@ -78,7 +78,9 @@ public:
                   ui::TextAlignment alignment, int lines, ui::LineBreakMode mode) override {
         painter_.drawText(cr_, text, font, color, box, alignment, lines, mode);
     }
-    void drawImage(const ui::Image& image, ui::Rect dest) override { painter_.drawImage(cr_, image, dest); }
+    void drawImage(const ui::Image& image, ui::Rect dest, ui::Color tint) override {
+        painter_.drawImage(cr_, image, dest, tint);
+    }
 
     void save() override {
         cairo_save(cr_);
@@ -201,7 +203,7 @@ cairo_surface_t* Painter::surfaceFor(const ui::Image& image) {
     return s;
 }
 
-void Painter::drawImage(cairo_t* cr, const ui::Image& image, ui::Rect dest) {
+void Painter::drawImage(cairo_t* cr, const ui::Image& image, ui::Rect dest, ui::Color tint) {
     cairo_surface_t* s = surfaceFor(image);
     if (!s || dest.width <= 0 || dest.height <= 0) return;
     int pw = cairo_image_surface_get_width(s), ph = cairo_image_surface_get_height(s);
@@ -213,6 +215,15 @@ void Painter::drawImage(cairo_t* cr, const ui::Image& image, ui::Rect dest) {
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_rectangle(cr, 0, 0, pw, ph);
     cairo_fill(cr);
+    if (tint.a > 0) {
+        // The tint over the picture's own pixels, as much as each is opaque.
+        cairo_pattern_t* mask = cairo_pattern_create_for_surface(s);
+        cairo_pattern_set_filter(mask, CAIRO_FILTER_BILINEAR);
+        cairo_pattern_set_extend(mask, CAIRO_EXTEND_PAD);
+        setColor(cr, tint);
+        cairo_mask(cr, mask);
+        cairo_pattern_destroy(mask);
+    }
     cairo_restore(cr);
 }
 

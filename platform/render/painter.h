@@ -43,7 +43,7 @@ private:
     void paintTree(cairo_t* cr, const ui::View& root);
     void paintView(cairo_t* cr, const ui::View& v);
     cairo_surface_t* surfaceFor(const ui::Image& image);
-    void drawImage(cairo_t* cr, const ui::Image& image, ui::Rect dest);
+    void drawImage(cairo_t* cr, const ui::Image& image, ui::Rect dest, ui::Color tint);
     void drawText(cairo_t* cr, const std::string& text, const ui::Font& font, ui::Color color, ui::Rect box,
                   ui::TextAlignment alignment, int lines, ui::LineBreakMode mode);
 

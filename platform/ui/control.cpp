@@ -95,6 +95,27 @@ std::string Control::stateDescription() const {
 
 // ---- Button ----
 
+namespace {
+// A button's image or background image: darkened while the button is held, unless the button has
+// a picture of its own for the state it is in then.
+class ButtonPicture : public ImageView {
+public:
+    explicit ButtonPicture(bool background) : background_(background) {}
+
+protected:
+    Color imageTint() const override {
+        auto* button = dynamic_cast<const Button*>(superview().get());
+        if (!button || !button->isHighlighted()) return Color::clear();
+        unsigned state = button->state();
+        if (background_ ? button->backgroundImageForState(state) : button->imageForState(state)) return Color::clear();
+        return {0, 0, 0, 0.35};
+    }
+
+private:
+    bool background_;
+};
+}  // namespace
+
 std::shared_ptr<Button> Button::make(Type type, Rect frame) {
     auto b = std::make_shared<Button>(frame);
     b->type_ = type;
@@ -123,8 +144,8 @@ const V* Button::lookup(const std::map<unsigned, V>& m, unsigned state) {
 
 void Button::ensureParts() {
     if (titleLabel_) return;
-    backgroundView_ = std::make_shared<ImageView>();
-    imageView_ = std::make_shared<ImageView>();
+    backgroundView_ = std::make_shared<ButtonPicture>(true);
+    imageView_ = std::make_shared<ButtonPicture>(false);
     titleLabel_ = std::make_shared<Label>();
     titleLabel_->setFont(Font::boldSystem(15));
     titleLabel_->setTextAlignment(TextAlignment::Center);

@@ -104,7 +104,8 @@ private:
     ContentVerticalAlignment vAlign_ = ContentVerticalAlignment::Center;
 };
 
-// A custom button: per-state image, background image, title and title colour.
+// A custom button: per-state image, background image, title and title colour. While held, a
+// picture it has none for that state is shown darkened.
 class Button : public Control {
 public:
     enum class Type { Custom, RoundedRect };

@@ -60,7 +60,7 @@ std::string ImageView::stateDescription() const {
 void ImageView::paint(PaintContext& p) const {
     const ImagePtr& img = currentImage();
     if (!img) return;  // a missing image leaves the view empty
-    p.drawImage(*img, imageRect(contentMode_, img->size, {0, 0, frame().width, frame().height}));
+    p.drawImage(*img, imageRect(contentMode_, img->size, {0, 0, frame().width, frame().height}), imageTint());
 }
 
 Description ImageView::describe(const ScreenReading& screen) const {

@@ -36,6 +36,10 @@ public:
     std::string typeName() const override { return "ImageView"; }
     std::string stateDescription() const override;
 
+protected:
+    // Laid over the picture's own pixels when it is painted (PaintContext::drawImage); clear: none.
+    virtual Color imageTint() const { return Color::clear(); }
+
 private:
     ImagePtr image_;
     ImagePtr highlightedImage_;

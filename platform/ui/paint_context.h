@@ -46,8 +46,9 @@ public:
     virtual void drawText(const std::string& text, const Font& font, Color color, Rect box,
                           TextAlignment alignment = TextAlignment::Left, int lines = 1,
                           LineBreakMode mode = LineBreakMode::TruncateTail) = 0;
-    // The image stretched over `dest`; an unreadable one draws nothing.
-    virtual void drawImage(const Image& image, Rect dest) = 0;
+    // The image stretched over `dest`; an unreadable one draws nothing. A tint that is not clear
+    // is laid over the picture's own pixels (a held button's picture darkens).
+    virtual void drawImage(const Image& image, Rect dest, Color tint = Color::clear()) = 0;
 
     // save() remembers the clip, the transform and the layers; restore() returns to them.
     virtual void save() = 0;
