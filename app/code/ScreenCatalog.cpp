@@ -5,6 +5,7 @@
 
 #include "AppDelegate.h"
 #include "code/content/AppMarket/AppMarketViewController.h"
+#include "code/content/More/ChouJiangViewController.h"
 #include "code/content/More/HeroViewController.h"
 #include "code/content/More/MoreViewController.h"
 #include "code/content/More/RichListViewController.h"
@@ -13,7 +14,11 @@
 #include "code/content/PersonMsg/PersonMsgViewController.h"
 #include "code/content/PersonMsg/PersonSettingViewController.h"
 #include "code/content/PersonMsg/RegisterViewController.h"
+#include "code/content/PersonMsg/promotionCernter/ApplyDetailViewController.h"
+#include "code/content/PersonMsg/promotionCernter/ScoreDetailViewController.h"
+#include "code/content/PersonMsg/wealthCenter/MoneyRecordViewController.h"
 #include "code/content/Setting/RedeemViewController.h"
+#include "code/content/Setting/SettingViewController.h"
 #include "code/utility/webview/QVWebViewController.h"
 
 namespace ScreenCatalog {
@@ -30,9 +35,12 @@ Factory plain() {
 const std::map<std::string, Factory>& catalogue() {
     static const std::map<std::string, Factory> screens{
         {"AppMarketViewController", plain<AppMarketViewController>()},
+        {"ApplyDetailViewController", plain<ApplyDetailViewController>()},
         {"BaseSettingViewController", plain<BaseSettingViewController>()},
+        {"ChouJiangViewController", plain<ChouJiangViewController>()},
         {"HeroViewController", plain<HeroViewController>()},
         {"LoginViewController", plain<LoginViewController>()},
+        {"MoneyRecordViewController", plain<MoneyRecordViewController>()},
         {"MoreViewController", plain<MoreViewController>()},
         {"PersonMsgViewController", plain<PersonMsgViewController>()},
         {"PersonSettingViewController", plain<PersonSettingViewController>()},
@@ -40,6 +48,8 @@ const std::map<std::string, Factory>& catalogue() {
         {"RedeemViewController", plain<RedeemViewController>()},
         {"RegisterViewController", plain<RegisterViewController>()},
         {"RichListViewController", plain<RichListViewController>()},
+        {"ScoreDetailViewController", plain<ScoreDetailViewController>()},
+        {"SettingViewController", plain<SettingViewController>()},
     };
     return screens;
 }

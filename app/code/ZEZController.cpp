@@ -41,6 +41,13 @@ void ZEZController::runTemplate(const std::string& title, const std::function<vo
     showIndicator(false);
 }
 
+std::function<void()> ZEZController::navAction(void (ZEZController::*hook)()) {
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    return [weak, hook] {
+        if (auto self = std::static_pointer_cast<ZEZController>(weak.lock())) ((*self).*hook)();
+    };
+}
+
 bool ZEZController::beginInitViews() {
     if (_viewInitDone) return false;
     _viewInitDone = true;

@@ -76,6 +76,9 @@ protected:
     // `beforeData` (a screen's own load, when it has one), initData, initNavBtns, the views-built
     // flag cleared, initViews, showIndicator(false).
     void runTemplate(const std::string& title, const std::function<void()>& beforeData = {});
+    // The action of a navigation-bar button: the hook (leftNavBtnClicked, rightNavBtnClicked) on
+    // this screen, which the button holds weakly.
+    std::function<void()> navAction(void (ZEZController::*hook)());
     // initViews' guard: false when the views are built already; otherwise marks them built.
     bool beginInitViews();
     // The template's spinner: made once at (150, 190, 20, 20), gray, started; YES adds it to the

@@ -31,10 +31,9 @@ bool fractionAt(const ui::AnimationRecord& r, double now, double& fraction) {
     double elapsed = now - r.startedAt - r.delay;
     if (elapsed < 0) return false;
     double d = std::max(a.duration, 1e-9);
-    double reps = a.repeatCount;
-    bool endless = reps >= 1e30 || std::isinf(reps);
+    bool endless = a.repeatsForever();
     double cycle = d * (a.autoreverses ? 2 : 1);
-    double total = cycle * std::max(1.0, reps);
+    double total = cycle * std::max(1.0, a.repeatCount);
     double local;
     if (!endless && elapsed >= total) {
         // Done: the final state only shows when the animation stays and fills forwards.
@@ -45,7 +44,7 @@ bool fractionAt(const ui::AnimationRecord& r, double now, double& fraction) {
         local = std::fmod(elapsed, cycle);
         if (a.autoreverses && local > d) local = cycle - local;
     }
-    fraction = easedFraction(a.timing, std::clamp(local / d, 0.0, 1.0));
+    fraction = easedFraction(a.effectiveTiming(), std::clamp(local / d, 0.0, 1.0));
     return true;
 }
 
@@ -81,10 +80,10 @@ std::vector<double> basicValue(const ui::LayerAnimation& a, double f) {
 }  // namespace
 
 double easedFraction(const std::string& timing, double t) {
-    if (timing == "linear") return t;
-    if (timing == "easeIn") return bezier(0.42, 0, 1, 1, t);
-    if (timing == "easeOut") return bezier(0, 0, 0.58, 1, t);
-    if (timing == "easeInEaseOut") return bezier(0.42, 0, 0.58, 1, t);
+    if (timing == ui::timing::kLinear) return t;
+    if (timing == ui::timing::kEaseIn) return bezier(0.42, 0, 1, 1, t);
+    if (timing == ui::timing::kEaseOut) return bezier(0, 0, 0.58, 1, t);
+    if (timing == ui::timing::kEaseInEaseOut) return bezier(0.42, 0, 0.58, 1, t);
     return bezier(0.25, 0.1, 0.25, 1, t);
 }
 
@@ -125,9 +124,8 @@ bool hasMovingContent(const ui::View& root, double now) {
         const ui::LayerAnimation& a = r.animation;
         bool viewAnimation = a.from.empty() && a.to.empty() && a.values.empty();
         if (a.kind == ui::LayerAnimation::Kind::Transition || viewAnimation) continue;
-        double reps = std::max(1.0, a.repeatCount);
-        if (reps >= 1e30 || std::isinf(reps)) return true;
-        double total = std::max(a.duration, 1e-9) * (a.autoreverses ? 2 : 1) * reps;
+        if (a.repeatsForever()) return true;
+        double total = std::max(a.duration, 1e-9) * (a.autoreverses ? 2 : 1) * std::max(1.0, a.repeatCount);
         // Until the end (and a little past it, so the final state is painted once).
         if (now < r.startedAt + r.delay + total + 0.05) return true;
     }

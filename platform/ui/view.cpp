@@ -32,6 +32,9 @@ std::atomic<std::uint64_t> gAnimationSerial{1};
 
 double monotonicSeconds() { return sys::toSeconds(sys::Clock::current().now().time_since_epoch()); }
 
+// Longer than any run of the application, and within what the clock's durations hold.
+constexpr double kLongestAnimation = 1e9;
+
 // Old records are kept for inspection; this bounds them.
 constexpr size_t kMaxAnimationRecords = 32;
 }  // namespace
@@ -47,6 +50,16 @@ std::string Color::describe() const {
     else
         std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", c(r), c(g), c(b), c(a));
     return buf;
+}
+
+bool LayerAnimation::repeatsForever() const {
+    // Compared in single precision: a count written as the largest float is "for ever".
+    return std::isinf(repeatCount) || repeatCount >= static_cast<double>(static_cast<float>(kRepeatForever));
+}
+
+std::string LayerAnimation::effectiveTiming() const {
+    if (!timing.empty()) return timing;
+    return kind == Kind::Keyframe ? timing::kLinear : timing::kDefault;
 }
 
 View::~View() = default;
@@ -379,10 +392,10 @@ void View::addAnimation(const LayerAnimation& animation, const std::string& key)
     r.properties = {animation.keyPath};
     r.startedAt = monotonicSeconds();
     r.serial = gAnimationSerial.fetch_add(1);
-    double reps = animation.repeatCount;
-    bool endless = reps >= 1e30 || std::isinf(reps);
-    if (!endless) {
-        double total = animation.duration * std::max(1.0, reps) * (animation.autoreverses ? 2 : 1);
+    if (!animation.repeatsForever()) {
+        // A count too large for the clock ends when nobody is left to see it.
+        double total = std::min(kLongestAnimation, animation.duration * std::max(1.0, animation.repeatCount) *
+                                                       (animation.autoreverses ? 2 : 1));
         std::weak_ptr<View> weak = weak_from_this();
         std::uint64_t serial = r.serial;
         r.timer = sys::RunLoop::current().addTimer(sys::seconds(total), [weak, serial] {

@@ -15,10 +15,22 @@ class PaintContext;
 class ScreenReading;
 class View;
 
+// Media timing names for LayerAnimation::timing.
+namespace timing {
+inline constexpr const char* kLinear = "linear";
+inline constexpr const char* kEaseIn = "easeIn";
+inline constexpr const char* kEaseOut = "easeOut";
+inline constexpr const char* kEaseInEaseOut = "easeInEaseOut";
+inline constexpr const char* kDefault = "default";
+}  // namespace timing
+
 // A layer animation as the platform describes it: basic (from/to), key-frame (values at key times)
 // or a transition. Values are numbers; a point is two numbers.
 struct LayerAnimation {
     enum class Kind { Basic, Keyframe, Transition };
+    // A repeat count that never runs out: the largest single-precision number, as the platform's
+    // callers write it. Any count at least this large (or infinite) repeats for as long as the view lives.
+    static constexpr double kRepeatForever = 3.4028234663852886e38;
     Kind kind = Kind::Basic;
     std::string keyPath;                    // "position", "transform.rotation", "opacity", ...
     std::vector<double> from, to;           // basic
@@ -26,13 +38,19 @@ struct LayerAnimation {
     std::vector<double> keyTimes;           // key-frame
     std::string transitionType;             // transition: "fade", "push", ...
     double duration = 0.25;
-    double repeatCount = 0;                 // >= 1e30 repeats for as long as the view lives
+    double repeatCount = 0;                 // kRepeatForever: for as long as the view lives
     bool autoreverses = false;
     bool removedOnCompletion = true;
     std::string fillMode;                   // "forwards", ...
-    std::string timing;                     // "default", "easeInEaseOut", "linear", ...
+    // One of timing::k...; empty is the kind's own pacing: even steps between a key-frame
+    // animation's values, the default curve for a basic animation.
+    std::string timing;
     // The delegate's stop callback; runs on the run loop after the duration (never for endless repeats).
     std::function<void(bool finished)> didStop;
+
+    bool repeatsForever() const;
+    // The timing in effect (never empty).
+    std::string effectiveTiming() const;
 };
 
 // One animation recorded on a view: a view animation (properties changed inside animate()) or a

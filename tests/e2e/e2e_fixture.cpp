@@ -12,6 +12,7 @@
 #include "code/content/PersonMsg/PersonMsgViewController.h"
 #include "code/utility/account/AccountController.h"
 #include "db.h"
+#include "services/offer_postback.h"
 #include "ui/label.h"
 #include "ui/text_field.h"
 
@@ -169,6 +170,20 @@ void EndToEnd::tapRow(int row) {
 }
 
 services::OfferWallClient& EndToEnd::wallClient(int row) { return services::offerWallClient(row); }
+
+void EndToEnd::creditOffer(int row, long long points) {
+    services::installHttpPostback(baseUrl(), serverSetting("postback_secret"));
+    const int tabBefore = h->selectedTab();
+    h->tapTab(0);
+    tapRow(row);
+    services::OfferWallClient& client = wallClient(row);
+    ASSERT_TRUE(client.isShown()) << h->screenText();
+    ASSERT_TRUE(client.completeOffer(points));
+    h->runUntilIdle();  // the network's postback
+    client.close();
+    h->runUntilIdle();
+    h->tapTab(tabBefore);
+}
 
 void EndToEnd::logInOnTopScreen(const Credentials& c) {
     submitLogin(c);

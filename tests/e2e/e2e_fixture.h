@@ -62,6 +62,9 @@ protected:
     // A tap on a channel row of the home tab, and the offer-wall client of that row.
     void tapRow(int row);
     static services::OfferWallClient& wallClient(int row);
+    // Points earned in an offer: the wall of the home tab's row shown for the logged-in user, one
+    // offer completed there and the network's report to the server awaited; the wall closed again.
+    void creditOffer(int row, long long points);
     // Types the credentials into the login screen on top and taps 登录.
     void submitLogin(const Credentials& c);
     // Types the credentials into the login screen on top and taps 登录; a new user without an

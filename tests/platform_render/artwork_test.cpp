@@ -7,6 +7,7 @@
 
 #include "render/bitmap.h"
 #include "ui/image.h"
+#include "support/wheel_art.h"
 
 namespace {
 
@@ -71,20 +72,19 @@ TEST(Artwork, PicturesNameTheWordsDrawnInThem) {
     }
 }
 
-// The wheel turned clockwise by k/6 half turns shows sector k under the arrow at the top, so
-// sector k lies k·30° anticlockwise from the top: even sectors (10 points) light, odd ones orange.
-TEST(Artwork, WheelSectorsRunAnticlockwiseFromTheTop) {
+// The wheel comes to rest half a turn past the draw's target angle, so the sector whose prize a
+// rest at (k + 1/2)/6 + 1 half turns announces, sector k, lies k·30° + 180° anticlockwise from the
+// top. Each prize has its own face colour.
+TEST(Artwork, WheelSectorsRunAnticlockwiseFromTheBottom) {
     render::Bitmap wheel = render::Bitmap::readPng(bundlePath("zhuanPan_yuan"));
     ASSERT_FALSE(wheel.isNull());
+    const long long prizes[12] = {10, 1000, 10, 500, 10, 100, 10, 50, 10, 20, 10, 2000};
     for (int k = 0; k < 12; ++k) {
-        double angle = (k * 30 + 4) * M_PI / 180;  // near the sector's leading edge, clear of its label
+        double angle = (180 + k * 30 + 4) * M_PI / 180;  // near the sector's leading edge, clear of its label
         double r = 135;
         ui::Point p{160 - r * std::sin(angle), 160 - r * std::cos(angle)};
         ui::Color c = wheel.colorAt(p);
-        if (k % 2 == 0)
-            EXPECT_GT(c.b, 0.7) << "sector " << k << " is light";
-        else
-            EXPECT_LT(c.b, 0.4) << "sector " << k << " is orange";
+        EXPECT_EQ(wheelart::prizeOfColour(c), prizes[k]) << "sector " << k << " is " << c.describe();
     }
 }
 

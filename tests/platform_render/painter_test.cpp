@@ -230,6 +230,8 @@ TEST_F(PainterTest, LabelsAlignWrapAndStayWithinTheirMeasuredHeight) {
         EXPECT_LE(ink.maxY - ink.minY, c.maxHeight) << c.lines << " lines";
         if (c.lines == 0) {
             EXPECT_GT(ink.maxY - ink.minY, ui::lineHeight(font) * 2) << "wrapped onto several lines";
+            // A label as high as its text measures shows every line of it.
+            EXPECT_GT(ink.maxY, measured.height - ui::lineHeight(font) / 2) << "the last line shows";
         }
     }
 }
@@ -327,6 +329,64 @@ TEST_F(PainterTest, LayerAnimationsShowTheStateReachedAtTheClock) {
     render::Bitmap held = painter_.paint(*root);
     EXPECT_TRUE(colorIs(held, {90, 90}, Color::blue()));
     EXPECT_TRUE(colorIs(held, {5, 5}, Color::white()));
+}
+
+// With no timing given, a key-frame animation moves evenly between its values (a banner crawls at
+// one speed) and a basic one follows the default curve; a repeat count of kRepeatForever never ends.
+TEST_F(PainterTest, UntimedKeyFramesPaceEvenlyAndRepeatForEver) {
+    struct Case {
+        const char* name;
+        ui::LayerAnimation::Kind kind;
+        std::string timing;
+        bool even;  // a quarter of the time, a quarter of the way
+    };
+    const Case cases[] = {
+        {"key-frame, untimed", ui::LayerAnimation::Kind::Keyframe, "", true},
+        {"key-frame, eased", ui::LayerAnimation::Kind::Keyframe, ui::timing::kEaseInEaseOut, false},
+        {"basic, untimed", ui::LayerAnimation::Kind::Basic, "", false},
+        {"basic, linear", ui::LayerAnimation::Kind::Basic, ui::timing::kLinear, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto v = box({0, 0, 10, 10}, Color::red());
+        ui::LayerAnimation a;
+        a.kind = c.kind;
+        a.keyPath = "position.x";
+        if (c.kind == ui::LayerAnimation::Kind::Keyframe) {
+            a.values = {{0}, {400}};
+        } else {
+            a.from = {0};
+            a.to = {400};
+        }
+        a.duration = 4;
+        a.timing = c.timing;
+        a.repeatCount = ui::LayerAnimation::kRepeatForever;
+        v->addAnimation(a, "move");
+        auto x = [&] {
+            ui::Rect f = render::presentationAt(*v, render::clockSeconds()).frame;
+            return f.x + f.width / 2;
+        };
+        EXPECT_NEAR(x(), 0, 1e-9);
+        clock_->advanceSeconds(1);
+        if (c.even) {
+            EXPECT_NEAR(x(), 100, 1e-6);
+        } else {
+            EXPECT_GT(std::abs(x() - 100), 5);
+        }
+        // Round after round, long after any count a person would see end.
+        clock_->advanceSeconds(4 * 1e6);
+        if (c.even) {
+            EXPECT_NEAR(x(), 100, 1e-3);
+        }
+        EXPECT_TRUE(render::hasMovingContent(*v, render::clockSeconds()));
+        ASSERT_NE(v->animationForKey("move"), nullptr);
+        EXPECT_TRUE(v->animationForKey("move")->animation.repeatsForever());
+    }
+    ui::LayerAnimation counted;
+    counted.repeatCount = 1e30;
+    EXPECT_FALSE(counted.repeatsForever());
+    counted.repeatCount = 3.4028235e38;  // the largest float, as callers write it
+    EXPECT_TRUE(counted.repeatsForever());
 }
 
 TEST(EasedFraction, CurvesKeepTheirEndsAndShape) {

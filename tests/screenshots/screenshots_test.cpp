@@ -189,6 +189,87 @@ const Scene kScenes[] = {
          EXPECT_TRUE(h.shows("Tobrin服务条款")) << h.screenText();
          return {};
      }},
+    {"more", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         h.tapTab(2);
+         h.advance(1);
+         EXPECT_TRUE(h.shows("版本更新")) << h.screenText();
+         return {};
+     }},
+    {"settings_menu", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         h.open("SettingViewController");
+         h.advance(1);
+         EXPECT_TRUE(h.shows("注销帐号")) << h.screenText();
+         return {};
+     }},
+    {"wheel", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         h.tapTab(2);
+         h.tap("幸运抽奖");
+         h.advance(1);
+         EXPECT_TRUE(h.shows("zhuanPan_jiantou")) << h.screenText();
+         return {};
+     }},
+    {"wheel_spinning", shots::laterLaunch(),
+     [](test::FakeServer& s) {
+         s.script("User/lottery", test::Reply::envelope(1, "", {{"lottery", 2000}, {"restcoin", "2480"}}));
+     },
+     [](test::AppHarness& h) -> Cleanup {
+         h.tapTab(2);
+         h.tap("幸运抽奖");
+         h.advance(1);
+         h.tap("zhuanPan_jiantou");
+         h.tapAlertButton("确定抽奖");
+         h.advance(1.25);
+         EXPECT_FALSE(h.topAlert()) << "still turning";
+         return {};
+     }},
+    {"money_records", shots::laterLaunch(),
+     [](test::FakeServer& s) {
+         auto rows = nlohmann::ordered_json::array();
+         const char* kinds[][3] = {{"2个Q币", "兑换2个Q币到QQ 12345678，消耗200积分，处理中", "12"},
+                                   {"20元", "充值20元话费到手机 13800000000，消耗2000积分，已完成", "11"},
+                                   {"50元", "兑换50元到支付宝 pay@example.com（张三），消耗5000积分，已完成", "9"}};
+         for (auto& k : kinds)
+             rows.push_back({{"id", k[2]}, {"amount", k[0]}, {"addtime", 1700000000}, {"content22", k[1]}});
+         s.script("Pay/log", test::Reply::envelope(1, "", {{"data", rows}, {"total", 8}}));
+     },
+     [](test::AppHarness& h) -> Cleanup {
+         h.open("MoneyRecordViewController");
+         h.advance(1);
+         EXPECT_TRUE(h.shows("加载更多")) << h.screenText();
+         return {};
+     }},
+    {"score_records", shots::laterLaunch(),
+     [](test::FakeServer& s) {
+         auto rows = nlohmann::ordered_json::array();
+         const char* entries[][2] = {{"+10", "幸运抽奖中奖"}, {"-20", "幸运抽奖消耗"}, {"+1", "每日签到"},
+                                     {"+30", "YouMi 任务奖励"}, {"+5000", "新手体验积分"}};
+         int id = 40;
+         for (auto& e : entries)
+             rows.push_back({{"id", std::to_string(id--)}, {"coin", e[0]}, {"content", e[1]}, {"addtime", 1700000000 - id * 3600}});
+         s.script("Coinlog/index", test::Reply::envelope(1, "", {{"data", rows}, {"total", 5}}));
+     },
+     [](test::AppHarness& h) -> Cleanup {
+         h.open("ScoreDetailViewController");
+         h.advance(1);
+         EXPECT_TRUE(h.shows("已加载全部")) << h.screenText();
+         return {};
+     }},
+    {"apply_records", shots::laterLaunch(),
+     [](test::FakeServer& s) {
+         auto rows = nlohmann::ordered_json::array();
+         rows.push_back({{"id", "100007"}, {"nickname", "阿明"}, {"coin", "120"}, {"addtime", 1700000000}});
+         rows.push_back({{"id", "100005"}, {"nickname", "138****0001"}, {"coin", "0"}, {"addtime", 1699900000}});
+         s.script("Invite/user", test::Reply::envelope(1, "", {{"data", rows}, {"total", 2}}));
+     },
+     [](test::AppHarness& h) -> Cleanup {
+         h.open("ApplyDetailViewController");
+         h.advance(1);
+         EXPECT_TRUE(h.shows("阿明")) << h.screenText();
+         return {};
+     }},
     {"rich_list", shots::laterLaunch(), [](test::FakeServer& s) { s.script("Rank/index", rankingReply("4280")); },
      [](test::AppHarness& h) -> Cleanup {
          openRanking(h, "RichListViewController", "周积分");

@@ -160,10 +160,18 @@ const Art kArtwork[] = {
     {"zhuanPan_jiantou_press", 120, 210, Kind::WheelPointer, "抽奖", 0xe53935, 1},
 };
 
-// The prize of each wheel sector, counted anticlockwise from the top: a wheel turned clockwise by
-// k/6 half turns shows sector k under the arrow.
-const char* const kWheelPrizes[12] = {"10", "1000", "10", "500", "10", "100",
-                                      "10", "50",   "10", "20",  "10", "2000"};
+// The wheel's twelve sectors: the prize and the face colour of each, one colour per prize. The
+// wheel comes to rest half a turn past its target angle, so sector k, whose prize a wheel turned
+// clockwise by (k + 1/2)/6 + 1 half turns announces, lies (k · 30° + 180°) anticlockwise from the
+// top: counted anticlockwise from the bottom.
+struct WheelSector {
+    const char* prize;
+    std::uint32_t face;
+};
+const WheelSector kWheelSectors[12] = {
+    {"10", 0xfff7d9}, {"1000", 0xff8c1a}, {"10", 0xfff7d9}, {"500", 0xf25959}, {"10", 0xfff7d9}, {"100", 0x8ccc4d},
+    {"10", 0xfff7d9}, {"50", 0x59b3f2},   {"10", 0xfff7d9}, {"20", 0xbf80e6},  {"10", 0xfff7d9}, {"2000", 0xffd11a},
+};
 
 // ---- drawing helpers ---------------------------------------------------------------------------
 
@@ -581,15 +589,14 @@ void drawWheel(cairo_t* cr, const Art& a) {
         setColor(cr, i % 2 ? Rgb{1, 1, 0.8} : Rgb{1, 0.85, 0.2});
         cairo_fill(cr);
     }
-    const Rgb even{1, 0.97, 0.85}, odd{1, 0.72, 0.2};
     for (int k = 0; k < 12; ++k) {
-        // Sector k spans [30k, 30k + 30) degrees anticlockwise from the top. In cairo's clockwise
-        // angles from the x axis that is [-90 - 30(k + 1), -90 - 30k].
-        double a0 = (-90.0 - 30.0 * (k + 1)) * M_PI / 180, a1 = (-90.0 - 30.0 * k) * M_PI / 180;
+        // Sector k spans [180 + 30k, 210 + 30k) degrees anticlockwise from the top. In cairo's
+        // clockwise angles from the x axis that is [90 - 30(k + 1), 90 - 30k].
+        double a0 = (90.0 - 30.0 * (k + 1)) * M_PI / 180, a1 = (90.0 - 30.0 * k) * M_PI / 180;
         cairo_move_to(cr, c, c);
         cairo_arc(cr, c, c, face, a0, a1);
         cairo_close_path(cr);
-        setColor(cr, k % 2 ? odd : even);
+        setColor(cr, rgb(kWheelSectors[k].face));
         cairo_fill_preserve(cr);
         cairo_set_line_width(cr, 1);
         setColor(cr, {0.85, 0.45, 0.1});
@@ -600,8 +607,8 @@ void drawWheel(cairo_t* cr, const Art& a) {
         cairo_save(cr);
         cairo_translate(cr, c + face * 0.68 * std::cos(mid), c + face * 0.68 * std::sin(mid));
         cairo_rotate(cr, mid + M_PI / 2);
-        Rgb ink = k % 2 ? Rgb{0.75, 0.1, 0.05} : Rgb{0.85, 0.4, 0};
-        text(cr, kWheelPrizes[k], 0, -6, 17, ink, true);
+        Rgb ink = k % 2 ? Rgb{0.45, 0.05, 0.02} : Rgb{0.85, 0.4, 0};
+        text(cr, kWheelSectors[k].prize, 0, -6, 17, ink, true);
         text(cr, "积分", 0, 12, 11, ink, false);
         cairo_restore(cr);
     }

@@ -7,12 +7,12 @@
 #include "code/utility/JSON/Values.h"
 #include "code/utility/account/AccountController.h"
 #include "code/utility/app/Alert.h"
+#include "code/utility/app/MenuRows.h"
 #include "code/utility/net/NetUtility.h"
 #include "code/utility/net/Reply.h"
 #include "services/analytics.h"
 #include "sys/log.h"
 #include "sys/notification_center.h"
-#include "sys/runloop.h"
 #include "ui/application.h"
 #include "ui/navigation_controller.h"
 #include "ui/window.h"
@@ -56,15 +56,11 @@ void AppMarketViewController::tableView_didSelectRowAtIndexPath(ui::TableView&, 
     if (adsource == "autosign") autoSign();
     if (adsource == "prize") showAlert("正在支持中，请稍候");
 
-    std::weak_ptr<AppMarketViewController> weak = weakSelf();
-    sys::RunLoop::current().addTimer(sys::seconds(kDeselectDelay), [weak] {
-        if (auto s = weak.lock()) s->deselect();
-    });
+    menu::deselectLater(myTableView);
 }
 
 void AppMarketViewController::deselect() {
-    if (!myTableView) return;
-    if (auto selected = myTableView->indexPathForSelectedRow()) myTableView->deselectRowAtIndexPath(*selected, true);
+    if (myTableView) menu::deselect(*myTableView);
 }
 
 // ---- channel 0: O2Omobi ----

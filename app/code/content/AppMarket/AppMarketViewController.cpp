@@ -7,6 +7,7 @@
 #include "code/utility/JSON/Values.h"
 #include "code/utility/app/Alert.h"
 #include "code/utility/app/AppUtility.h"
+#include "code/utility/app/MenuRows.h"
 #include "code/utility/net/NetUtility.h"
 #include "code/utility/net/Reply.h"
 #include "sys/clock.h"
@@ -170,9 +171,7 @@ ui::TableViewCellPtr AppMarketViewController::tableView_cellForRowAtIndexPath(ui
             title->setText("zaz－渠道" + std::to_string(indexPath.row));
         if (auto text = std::dynamic_pointer_cast<ui::Label>(cell->contentView()->viewWithTag(kTextTag)))
             text->setText("zaz，您的小钱包");
-        auto selected = std::make_shared<ui::View>(ui::Rect{0, 0, cell->frame().width, cell->frame().height});
-        selected->setBackgroundColor(ui::Color{1.0, 165 / 255.0, 0, 1.0});
-        cell->setSelectedBackgroundView(selected);
+        menu::setOrangeSelectedBackground(*cell);
     }
     return cell;
 }

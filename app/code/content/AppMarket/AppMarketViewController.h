@@ -25,7 +25,6 @@ public:
     static constexpr int kRowCount = 5;
     static constexpr double kRowHeight = 70.0;
     static constexpr double kPullDelay = 2.0;
-    static constexpr double kDeselectDelay = 0.1;
 
     AppMarketViewController() = default;
     ~AppMarketViewController() override;

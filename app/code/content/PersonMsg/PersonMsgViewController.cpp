@@ -1,8 +1,7 @@
 #include "code/content/PersonMsg/PersonMsgViewController.h"
 
-#include <cstdio>
-
 #include "AppDelegate.h"
+#include "code/content/PersonMsg/Logout.h"
 #include "code/content/PersonMsg/PersonSettingViewController.h"
 #include "code/utility/net/Reply.h"
 #include "code/content/PersonMsg/promotionCernter/ApplyDetailViewController.h"
@@ -12,8 +11,8 @@
 #include "code/utility/account/AccountController.h"
 #include "code/utility/app/Alert.h"
 #include "code/utility/app/AppUtility.h"
+#include "code/utility/app/MenuRows.h"
 #include "code/utility/net/NetUtility.h"
-#include "code/utility/net/Reply.h"
 #include "services/analytics.h"
 #include "sys/runloop.h"
 #include "ui/image_view.h"
@@ -28,8 +27,6 @@ constexpr int kNameTag = 102;
 constexpr int kTitleTag = 103;
 constexpr int kAccountTag = 104;
 constexpr int kValueTag = 105;
-
-const ui::Color kOrange{1.0, 165 / 255.0, 0, 1};
 
 // The record's value under key, as the text it holds ("" when there is no record or no such key).
 std::string recordText(const char* key) {
@@ -61,15 +58,13 @@ void PersonMsgViewController::viewDidUnload() {
 }
 
 void PersonMsgViewController::initData() {
-    auto row = [](const char* img, const char* name) { return nlohmann::ordered_json{{"img", img}, {"name", name}}; };
-    _tableDict = nlohmann::ordered_json::object();
-    _tableDict["10"] = row("person_icon_zjf", "总积分");
-    _tableDict["11"] = row("person_icon_ydhjf", "已兑积分");
-    _tableDict["12"] = row("person_icon_wdhjf", "未兑积分");
-    _tableDict["20"] = row("person_icon_jfmx", "积分明细");
-    _tableDict["21"] = row("person_icon_dhjl", "兑换记录");
-    _tableDict["22"] = row("person_icon_tgmx", "推广明细");
-    _tableDict["30"] = row("person_icon_ghzh", "更换帐号");
+    _tableDict = menu::rowDescriptions({{"10", "person_icon_zjf", "总积分"},
+                                        {"11", "person_icon_ydhjf", "已兑积分"},
+                                        {"12", "person_icon_wdhjf", "未兑积分"},
+                                        {"20", "person_icon_jfmx", "积分明细"},
+                                        {"21", "person_icon_dhjl", "兑换记录"},
+                                        {"22", "person_icon_tgmx", "推广明细"},
+                                        {"30", "person_icon_ghzh", "更换帐号"}});
 }
 
 void PersonMsgViewController::initViews() {
@@ -204,18 +199,8 @@ void PersonMsgViewController::alertView_clickedButtonAtIndex(ui::AlertView& aler
 void PersonMsgViewController::logout() {
     auto self = std::static_pointer_cast<PersonMsgViewController>(shared_from_this());
     auto nav = navigationController();
-    auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "Public/logout", std::nullopt,
-                                                                 nav ? nav->view() : nullptr);
-    if (!reply.is_object()) return;
-    if (reply::status(reply) != 1) {
-        reply::showInfo(reply);
-        return;
-    }
-    services::Analytics::shared().event("loginOut", AccountController::currentUserIdText());
-    AccountController::logout();
-    auto alert = ui::AlertView::make("", reply::info(reply), std::static_pointer_cast<ui::AlertViewDelegate>(self), "确定");
-    alert->setTag(kLogoutAlertTag);
-    alert->show();
+    logOutOnServer(nav ? nav->view() : nullptr, kLogoutAlertTag, std::static_pointer_cast<ui::AlertViewDelegate>(self),
+                   [] { services::Analytics::shared().event("loginOut", AccountController::currentUserIdText()); });
 }
 
 void PersonMsgViewController::didLoginSuccess(const nlohmann::ordered_json&) {
@@ -242,9 +227,7 @@ std::optional<double> PersonMsgViewController::tableView_heightForRowAtIndexPath
 
 ui::TableViewCellPtr PersonMsgViewController::tableView_cellForRowAtIndexPath(ui::TableView& tableView,
                                                                              ui::IndexPath ip) {
-    char key[16];
-    std::snprintf(key, sizeof key, "%d%d", ip.section, ip.row);
-    const auto& desc = values::field(_tableDict, key);
+    const auto& desc = values::field(_tableDict, menu::rowKey(ip));
 
     auto cell = tableView.cellForRowAtIndexPath(ip);
     if (!cell) {
@@ -279,11 +262,6 @@ ui::TableViewCellPtr PersonMsgViewController::tableView_cellForRowAtIndexPath(ui
 
     auto icon = tagged<ui::ImageView>(cell, kIconTag);
     auto name = tagged<ui::Label>(cell, kNameTag);
-    auto selectedBackground = [&] {
-        auto bg = std::make_shared<ui::View>(cell->frame());
-        bg->setBackgroundColor(kOrange);
-        cell->setSelectedBackgroundView(bg);
-    };
     static const char* const kPointKeys[3] = {"coin", "costcoin", "restcoin"};
     static const char* const kCountKeys[3] = {"coinnum", "banknum", "tuiguangnum"};
     switch (ip.section) {
@@ -306,7 +284,7 @@ ui::TableViewCellPtr PersonMsgViewController::tableView_cellForRowAtIndexPath(ui
         cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
         if (icon) icon->setImage(AppUtility::getLocalImage(values::textField(desc, "img")));
         if (name) name->setText(values::textField(desc, "name"));
-        selectedBackground();
+        menu::setOrangeSelectedBackground(*cell);
         if (auto value = tagged<ui::Label>(cell, kValueTag); value && ip.row < 3) {
             value->setText(recordText(kCountKeys[ip.row]));
             value->setTextColor(ui::Color::blue());
@@ -315,7 +293,7 @@ ui::TableViewCellPtr PersonMsgViewController::tableView_cellForRowAtIndexPath(ui
     default:
         if (icon) icon->setImage(AppUtility::getLocalImage(values::textField(desc, "img")));
         if (name) name->setText(values::textField(desc, "name"));
-        selectedBackground();
+        menu::setOrangeSelectedBackground(*cell);
         break;
     }
     return cell;

@@ -1,12 +1,8 @@
 #pragma once
-#include "code/ZEZController.h"
+#include "code/content/PersonMsg/RecordListViewController.h"
 
-// The invited users, one page at a time.
-// Filled in by a later change; for now the screen with its title and its back button.
-class ApplyDetailViewController : public ZEZController {
+// The users this account invited, twenty a page.
+class ApplyDetailViewController : public RecordListViewController {
 public:
-    ApplyDetailViewController() = default;
-    void viewDidLoad() override;
-    void initNavBtns() override;
-    void leftNavBtnClicked() override;
+    ApplyDetailViewController();
 };

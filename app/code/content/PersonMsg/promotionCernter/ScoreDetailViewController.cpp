@@ -1,19 +1,21 @@
 #include "code/content/PersonMsg/promotionCernter/ScoreDetailViewController.h"
 
-#include "code/utility/app/AppUtility.h"
-#include "ui/navigation_controller.h"
+namespace {
+using T = ui::TextAlignment;
+const RecordListLayout kLayout{
+    "积分明细",
+    "Coinlog/index",
+    20,
+    50,
+    false,
+    T::Left,
+    {{"交易码", 5, 100}, {"积分", 140, 80}, {"交易时间", 240, 80}},
+    {{"id", {5, 5, 100, 20}},
+     {"coin", {140, 5, 80, 20}},
+     {"addtime", {200, 5, 120, 20}, T::Left, 1, true},
+     {"content", {5, 25, 270, 20}}},
+    "ScoreDetailViewCellIdentifier",
+};
+}  // namespace
 
-void ScoreDetailViewController::viewDidLoad() { runTemplate("积分明细"); }
-
-void ScoreDetailViewController::initNavBtns() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    navigationItem().setLeftBarButtonItem(AppUtility::getNavBtnItemLeftWith_andTitle_andTarget(
-        [weak] {
-            if (auto self = std::static_pointer_cast<ScoreDetailViewController>(weak.lock())) self->leftNavBtnClicked();
-        },
-        std::string("返回")));
-}
-
-void ScoreDetailViewController::leftNavBtnClicked() {
-    if (auto nav = navigationController()) nav->popViewController(true);
-}
+ScoreDetailViewController::ScoreDetailViewController() : RecordListViewController(kLayout) {}

@@ -1,12 +1,8 @@
 #pragma once
-#include "code/ZEZController.h"
+#include "code/content/PersonMsg/RecordListViewController.h"
 
-// The points ledger, one page at a time.
-// Filled in by a later change; for now the screen with its title and its back button.
-class ScoreDetailViewController : public ZEZController {
+// The points ledger, twenty entries a page.
+class ScoreDetailViewController : public RecordListViewController {
 public:
-    ScoreDetailViewController() = default;
-    void viewDidLoad() override;
-    void initNavBtns() override;
-    void leftNavBtnClicked() override;
+    ScoreDetailViewController();
 };

@@ -1,19 +1,21 @@
 #include "code/content/PersonMsg/wealthCenter/MoneyRecordViewController.h"
 
-#include "code/utility/app/AppUtility.h"
-#include "ui/navigation_controller.h"
+namespace {
+using T = ui::TextAlignment;
+const RecordListLayout kLayout{
+    "兑换记录",
+    "Pay/log",
+    5,
+    90,
+    true,
+    T::Left,
+    {{"申请码", 5, 60}, {"金额", 140, 40}, {"申请时间", 220, 80}},
+    {{"id", {5, 5, 130, 20}},
+     {"amount", {120, 5, 60, 20}, T::Center},
+     {"addtime", {200, 5, 120, 20}, T::Left, 1, true},
+     {"content22", {5, 25, 300, 55}, T::Left, 3}},
+    "MoneyRecordViewCellIdentifier",
+};
+}  // namespace
 
-void MoneyRecordViewController::viewDidLoad() { runTemplate("兑换记录"); }
-
-void MoneyRecordViewController::initNavBtns() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    navigationItem().setLeftBarButtonItem(AppUtility::getNavBtnItemLeftWith_andTitle_andTarget(
-        [weak] {
-            if (auto self = std::static_pointer_cast<MoneyRecordViewController>(weak.lock())) self->leftNavBtnClicked();
-        },
-        std::string("返回")));
-}
-
-void MoneyRecordViewController::leftNavBtnClicked() {
-    if (auto nav = navigationController()) nav->popViewController(true);
-}
+MoneyRecordViewController::MoneyRecordViewController() : RecordListViewController(kLayout) {}

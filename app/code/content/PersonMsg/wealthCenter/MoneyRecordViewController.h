@@ -1,12 +1,8 @@
 #pragma once
-#include "code/ZEZController.h"
+#include "code/content/PersonMsg/RecordListViewController.h"
 
-// The payout requests, one page at a time.
-// Filled in by a later change; for now the screen with its title and its back button.
-class MoneyRecordViewController : public ZEZController {
+// The payout requests, five a page.
+class MoneyRecordViewController : public RecordListViewController {
 public:
-    MoneyRecordViewController() = default;
-    void viewDidLoad() override;
-    void initNavBtns() override;
-    void leftNavBtnClicked() override;
+    MoneyRecordViewController();
 };
