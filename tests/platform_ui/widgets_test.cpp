@@ -76,7 +76,7 @@ TEST(Label, MeasuresItsTextAndTakesNoTouchesByDefault) {
     EXPECT_EQ(l->currentTextColor(), Color::black());
     l->setHighlighted(true);
     EXPECT_EQ(l->currentTextColor(), Color::white());
-    EXPECT_EQ(l->describe(), "Label (0,0,60,20) \"zaz，您的小钱包 zaz，您的小钱包\" highlighted");
+    EXPECT_EQ(l->dumpLine(), "Label (0,0,60,20) \"zaz，您的小钱包 zaz，您的小钱包\" highlighted");
 }
 
 class Images : public ::testing::Test {
