@@ -2,6 +2,7 @@
 
 #include "code/content/AppMarket/AppMarketViewController.h"
 #include "code/content/More/MoreViewController.h"
+#include "code/content/More/VersionCheck.h"
 #include "code/content/PersonMsg/LoginViewController.h"
 #include "code/content/PersonMsg/PersonMsgViewController.h"
 #include "code/content/PersonMsg/SmsWindow.h"
@@ -265,6 +266,5 @@ void AppDelegate::alertView_clickedButtonAtIndex(ui::AlertView& alert, int index
     // Only the update alert's button opens the kept address; the notification alert just closes.
     if (alert.tag() == kNotificationAlertTag || index != 0) return;
     if (!_versionDict) return;
-    const std::string url = values::textField(*_versionDict, "url");
-    if (!url.empty()) ui::Application::shared().openURL(url);
+    versioncheck::openDownload(values::textField(*_versionDict, "url"));
 }

@@ -1,8 +1,6 @@
 // Painting the real home tab (the application launched through the test harness, its channel list
 // from the scripted server) at scale 2, frame after frame into one surface as the desktop window
 // does. Goal: 2 ms or less a frame.
-#include <cairo.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,25 +19,21 @@ int main() {
     const double scale = 2;
     ui::Rect bounds = h->window().frame();
     render::Painter painter(scale);
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(bounds.width * scale), int(bounds.height * scale));
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
+    render::Bitmap frame(int(bounds.width * scale), int(bounds.height * scale), scale);
+    const ui::Color black = ui::Color::black();
 
     using clock = std::chrono::steady_clock;
     auto t0 = clock::now();
-    painter.paint(cr, h->window());  // images decoded, fonts loaded, texts laid out
-    cairo_surface_flush(surface);
+    painter.paint(frame, h->window(), black);  // images decoded, fonts loaded, texts laid out
     double first = std::chrono::duration<double, std::milli>(clock::now() - t0).count();
-    for (int i = 0; i < 20; ++i) painter.paint(cr, h->window());
+    for (int i = 0; i < 20; ++i) painter.paint(frame, h->window(), black);
 
     const int frames = 500;
     std::vector<double> ms;
     ms.reserve(frames);
     for (int i = 0; i < frames; ++i) {
         auto start = clock::now();
-        painter.paint(cr, h->window());
-        cairo_surface_flush(surface);
+        painter.paint(frame, h->window(), black);
         ms.push_back(std::chrono::duration<double, std::milli>(clock::now() - start).count());
     }
     std::sort(ms.begin(), ms.end());
@@ -52,8 +46,6 @@ int main() {
     std::printf("  first frame %.3f ms\n", first);
     std::printf("  mean %.3f ms   median %.3f ms   p95 %.3f ms   (goal: 2 ms a frame: %s)\n", mean, median, p95,
                 median <= 2.0 ? "met" : "missed");
-    if (const char* out = std::getenv("RENDER_BENCH_PNG")) cairo_surface_write_to_png(surface, out);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    if (const char* out = std::getenv("RENDER_BENCH_PNG")) frame.writePng(out);
     return 0;
 }

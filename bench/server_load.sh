@@ -35,7 +35,7 @@ port="$(awk '/^port:/ {print $2}' "$work/server.out")"
 base="http://127.0.0.1:$port/index.php"
 
 # A session for the demo account the first start made.
-read -r account password < <(awk '/^demo account:/ {print $3, $5}' "$work/server.out")
+read -r account password < <(awk '/^demo account:/ {print $3, $5}' "$data/demo-account.txt")
 curl -s -c "$work/jar" -X POST "$base/Public/login" \
   --data-urlencode "username=$account" --data-urlencode "password=$password" -d "ajax=1" >/dev/null
 sid="$(awk '$6 == "TOBRINSID" {print $7}' "$work/jar")"

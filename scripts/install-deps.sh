@@ -2,10 +2,10 @@
 # Installs the Debian packages Tobrin builds and runs with. Safe to run again.
 set -euo pipefail
 PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev
-  libsqlite3-dev libssl-dev libgumbo-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libmicrohttpd-dev
+  libsqlite3-dev libssl-dev libgumbo-dev duktape-dev
   libcairo2-dev libpango1.0-dev libpng-dev zlib1g-dev libsdl2-dev fonts-wqy-microhei
   xvfb xauth wrk
 )

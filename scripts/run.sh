@@ -4,12 +4,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-dir="$(bash scripts/build.sh release | tail -n 1)"
+# Only what running needs: the application (with its artwork) and the reference server.
+dir="$(bash scripts/build.sh release tobrin tobrin-server | tail -n 1)"
 data="${TOBRIN_DEMO_DIR:-$HOME/.local/share/tobrin-demo}"
 mkdir -p "$data/server" "$data/app"
 # The reference server prints "port: N" once it listens on a free loopback port.
 log="$data/server/server.log"
-"$dir/server/tobrin-server" --data-dir "$data/server" --port 0 >"$log" 2>&1 &
+# --demo-networks: the server also plays the advertising networks that credit completed offers.
+"$dir/server/tobrin-server" --data-dir "$data/server" --port 0 --demo-networks >"$log" 2>&1 &
 server_pid=$!
 trap 'kill $server_pid 2>/dev/null || true' EXIT
 port=""
@@ -19,19 +21,17 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$port" ] || { cat "$log" >&2; echo "tobrin-server did not start" >&2; exit 1; }
-# The demo account is printed on the server's first start only; keep it for later runs.
-if grep -q '^demo account' "$log"; then
-  (umask 077; grep '^demo account' "$log" >"$data/server/demo-account.txt")
-fi
+# The server keeps the demo account's passwords in a private file of its data folder.
 [ -f "$data/server/demo-account.txt" ] && cat "$data/server/demo-account.txt"
 echo "text messages the server sends: $data/server/sms-outbox.jsonl"
 export TOBRIN_BASE_URL="http://127.0.0.1:$port/index.php/"
 # The payout signing constant is shared with the server; hand it over without printing it.
 TOBRIN_PAY_SIGN_KEY="$(awk -F' = ' '$1=="pay_sign_key"{print $2}' "$data/server/server.conf")"
 export TOBRIN_PAY_SIGN_KEY
-# So is the offer walls' postback secret: completed offers reach the server as its networks' would.
-TOBRIN_OFFER_POSTBACK_SECRET="$(awk -F' = ' '$1=="postback_secret"{print $2}' "$data/server/server.conf")"
-export TOBRIN_OFFER_POSTBACK_SECRET
+# The walls tell the (demo) networks of completed offers; the networks credit the user through the
+# server with a secret that stays on the server's side.
+TOBRIN_OFFER_NETWORK_URL="$(sed -n 's/^demo networks: //p' "$log" | head -n 1)"
+export TOBRIN_OFFER_NETWORK_URL
 # Channel 0's credentials are a build setting of the application; the demo makes its own once.
 if [ ! -f "$data/app/config.json" ]; then
   (umask 077; printf '{"o2omobi_app_id": "%s", "o2omobi_app_secret": "%s"}\n' \

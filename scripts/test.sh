@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole suite twice: as released, and under
-# AddressSanitizer + UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs the whole suite three times: as released, under
+# AddressSanitizer + UndefinedBehaviorSanitizer, and under ThreadSanitizer (any report fails).
+# A compiler warning fails the build here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+export TOBRIN_WERROR=ON
 jobs="$(nproc)"
-for flavour in release sanitize; do
+# ThreadSanitizer passes over the outside libraries named in the file, nothing else.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$PWD/scripts/tsan.supp}"
+for flavour in release sanitize tsan; do
   dir="$(bash scripts/build.sh "$flavour" | tail -n 1)"
   echo "== tests ($flavour) =="
   ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300

@@ -4,13 +4,17 @@
 #include <map>
 
 #include "AppDelegate.h"
+#include "code/ads/dianJoy/DianJoyViewController.h"
 #include "code/content/AppMarket/AppMarketViewController.h"
+#include "code/content/AppMarket/PromoteWebController.h"
 #include "code/content/More/ChouJiangViewController.h"
 #include "code/content/More/HeroViewController.h"
 #include "code/content/More/MoreViewController.h"
 #include "code/content/More/RichListViewController.h"
 #include "code/content/PersonMsg/BaseSettingViewController.h"
 #include "code/content/PersonMsg/LoginViewController.h"
+#include "code/content/PersonMsg/ModifyMoneyPassViewController.h"
+#include "code/content/PersonMsg/ModifyPersonPassViewController.h"
 #include "code/content/PersonMsg/PersonMsgViewController.h"
 #include "code/content/PersonMsg/PersonSettingViewController.h"
 #include "code/content/PersonMsg/RegisterViewController.h"
@@ -19,31 +23,59 @@
 #include "code/content/PersonMsg/wealthCenter/MoneyRecordViewController.h"
 #include "code/content/Setting/RedeemViewController.h"
 #include "code/content/Setting/SettingViewController.h"
+#include "code/utility/net/NetUtility.h"
 #include "code/utility/webview/QVWebViewController.h"
 
 namespace ScreenCatalog {
 
 namespace {
 using Factory = std::function<std::shared_ptr<ui::ViewController>()>;
+// Puts a screen on a navigation controller; by default a new screen pushed, animated.
+using Opener = std::function<void(const std::shared_ptr<ui::NavigationController>&)>;
+
+struct Entry {
+    Factory make;
+    Opener open;
+};
 
 template <class T>
-Factory plain() {
-    return [] { return std::make_shared<T>(); };
+Entry plain() {
+    return {[] { return std::make_shared<T>(); }, {}};
+}
+
+// The promotion page of the server's site, as a screen that wants it would set it up.
+Entry promotionPage() {
+    return {[] {
+                auto screen = std::make_shared<PromoteWebController>();
+                screen->setUrlStr(kURLBase() + "Page/promote");
+                return std::static_pointer_cast<ui::ViewController>(screen);
+            },
+            {}};
+}
+
+// The hosted wall arrives the way the home tab's handler would bring it.
+Entry hostedWall() {
+    return {[] { return std::make_shared<DianJoyViewController>(); },
+            [](const std::shared_ptr<ui::NavigationController>& nav) { DianJoyViewController::openOn(nav); }};
 }
 
 // One line a screen, kept in alphabetical order.
-const std::map<std::string, Factory>& catalogue() {
-    static const std::map<std::string, Factory> screens{
+const std::map<std::string, Entry>& catalogue() {
+    static const std::map<std::string, Entry> screens{
         {"AppMarketViewController", plain<AppMarketViewController>()},
         {"ApplyDetailViewController", plain<ApplyDetailViewController>()},
         {"BaseSettingViewController", plain<BaseSettingViewController>()},
         {"ChouJiangViewController", plain<ChouJiangViewController>()},
+        {"DianJoyViewController", hostedWall()},
         {"HeroViewController", plain<HeroViewController>()},
         {"LoginViewController", plain<LoginViewController>()},
+        {"ModifyMoneyPassViewController", plain<ModifyMoneyPassViewController>()},
+        {"ModifyPersonPassViewController", plain<ModifyPersonPassViewController>()},
         {"MoneyRecordViewController", plain<MoneyRecordViewController>()},
         {"MoreViewController", plain<MoreViewController>()},
         {"PersonMsgViewController", plain<PersonMsgViewController>()},
         {"PersonSettingViewController", plain<PersonSettingViewController>()},
+        {"PromoteWebController", promotionPage()},
         {"QVWebViewController", plain<QVWebViewController>()},
         {"RedeemViewController", plain<RedeemViewController>()},
         {"RegisterViewController", plain<RegisterViewController>()},
@@ -57,7 +89,7 @@ const std::map<std::string, Factory>& catalogue() {
 
 std::shared_ptr<ui::ViewController> make(const std::string& className) {
     auto it = catalogue().find(className);
-    return it == catalogue().end() ? nullptr : it->second();
+    return it == catalogue().end() ? nullptr : it->second.make();
 }
 
 std::vector<std::string> names() {
@@ -72,9 +104,12 @@ bool open(const std::string& className) {
     const auto& tabs = app->controllers();
     int index = app->selectedIndex();
     if (index < 0 || index >= static_cast<int>(tabs.size())) return false;
-    auto screen = make(className);
-    if (!screen) return false;
-    tabs[index]->pushViewController(screen, true);
+    auto it = catalogue().find(className);
+    if (it == catalogue().end()) return false;
+    if (it->second.open)
+        it->second.open(tabs[index]);
+    else
+        tabs[index]->pushViewController(it->second.make(), true);
     return true;
 }
 

@@ -25,6 +25,11 @@ void ZEZController::viewDidUnload() {
 
 void ZEZController::initViews() { _viewInitDone = true; }
 
+std::shared_ptr<ui::View> ZEZController::navigationView() const {
+    auto nav = navigationController();
+    return nav ? nav->view() : nullptr;
+}
+
 void ZEZController::leftNavBtnClicked() { sys::debugLogf("%s leftNavBtnClicked", className().c_str()); }
 void ZEZController::rightNavBtnClicked() { sys::debugLogf("%s rightNavBtnClicked", className().c_str()); }
 void ZEZController::titleNavBtnClicked() { sys::debugLogf("%s titleNavBtnClicked", className().c_str()); }

@@ -67,6 +67,10 @@ public:
     std::shared_ptr<ZEZDelegate> delegate() const { return _delegate.lock(); }
     void setDelegate(std::weak_ptr<ZEZDelegate> d) { _delegate = std::move(d); }
 
+    // The view of this screen's navigation controller, which the progress overlay of a user action
+    // covers; nullptr off a navigation stack.
+    std::shared_ptr<ui::View> navigationView() const;
+
     bool viewInitDone() const { return _viewInitDone; }
     const std::shared_ptr<ui::ActivityIndicatorView>& indicatorView() const { return _indicatorView; }
     const std::shared_ptr<NoDataView>& nullView() const { return _nullView; }

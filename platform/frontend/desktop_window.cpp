@@ -2,26 +2,23 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <cairo.h>
 
 #include <cmath>
 #include <string>
 
 #include "render/painter.h"
 #include "render/presentation.h"
+#include "sys/bundle.h"
 #include "sys/clock.h"
 #include "sys/runloop.h"
 #include "ui/application.h"
 #include "ui/input.h"
 #include "ui/screen.h"
-#include "ui/scroll_view.h"
 #include "ui/window.h"
 
 namespace frontend {
 
 namespace {
-// A press that moves less than this (in points) before it is released is a tap.
-constexpr double kTapSlop = 6;
 // Frames a second while something moves on its own.
 constexpr double kFrameRate = 30;
 // Points a wheel notch scrolls.
@@ -30,13 +27,6 @@ constexpr double kWheelStep = 40;
 long long currentMinute() { return static_cast<long long>(std::floor(sys::Clock::current().unixTime() / 60)); }
 
 std::shared_ptr<ui::Window> keyWindow() { return ui::Application::shared().keyWindow(); }
-
-// The innermost scroll view under a point, the one a drag from there moves.
-std::shared_ptr<ui::ScrollView> scrollerAt(ui::Window& window, ui::Point p) {
-    for (auto v = window.hitTest(p); v; v = v->superview())
-        if (auto s = std::dynamic_pointer_cast<ui::ScrollView>(v); s && s->isScrollEnabled()) return s;
-    return nullptr;
-}
 }  // namespace
 
 struct DesktopWindow::Impl {
@@ -74,7 +64,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(std::string* error) {
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && screen.height * scale > usable.h) scale = 1;
     w->scale_ = scale;
     int pw = int(std::lround(screen.width * scale)), ph = int(std::lround(screen.height * scale));
-    w->impl_->window = SDL_CreateWindow("Tobrin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph, SDL_WINDOW_SHOWN);
+    w->impl_->window = SDL_CreateWindow(sys::Bundle::main().displayName().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph, SDL_WINDOW_SHOWN);
     if (!w->impl_->window) {
         if (error) *error = SDL_GetError();
         return nullptr;
@@ -127,15 +117,7 @@ void DesktopWindow::paint(double now) {
     paintedMinute_ = currentMinute();
     lastPaint_ = now;
     exposed_ = false;
-    cairo_t* cr = cairo_create(frame_.surface());
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
-    if (auto window = keyWindow()) {
-        cairo_scale(cr, scale_, scale_);
-        impl_->painter->paint(cr, *window);
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(frame_.surface());
+    if (auto window = keyWindow()) impl_->painter->paint(frame_, *window, ui::Color::black());
     ++frames_;
     present();
 }
@@ -143,10 +125,8 @@ void DesktopWindow::paint(double now) {
 void DesktopWindow::present() {
     SDL_Surface* target = SDL_GetWindowSurface(impl_->window);
     if (!target) return;
-    cairo_surface_t* s = frame_.surface();
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-        cairo_image_surface_get_data(s), cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), 32,
-        cairo_image_surface_get_stride(s), SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(frame_.row(0), frame_.width(), frame_.height(), 32,
+                                                             frame_.stride(), SDL_PIXELFORMAT_ARGB8888);
     if (!source) return;
     // A copy, not a blend: the frame is opaque and the window's pixels are replaced.
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
@@ -165,17 +145,20 @@ void DesktopWindow::handle(const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) exposed_ = true;
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT) press(e.button.x / scale_, e.button.y / scale_);
+        if (e.button.button == SDL_BUTTON_LEFT) ui::Input::pointerDown({e.button.x / scale_, e.button.y / scale_});
         break;
     case SDL_MOUSEMOTION:
-        if (e.motion.state & SDL_BUTTON_LMASK) move(e.motion.x / scale_, e.motion.y / scale_);
+        if (e.motion.state & SDL_BUTTON_LMASK) ui::Input::pointerMove({e.motion.x / scale_, e.motion.y / scale_});
         break;
     case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT) release(e.button.x / scale_, e.button.y / scale_);
+        if (e.button.button == SDL_BUTTON_LEFT) ui::Input::pointerUp({e.button.x / scale_, e.button.y / scale_});
         break;
-    case SDL_MOUSEWHEEL:
-        wheel(e.wheel.y * kWheelStep);
+    case SDL_MOUSEWHEEL: {
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        ui::Input::scroll({mx / scale_, my / scale_}, 0, e.wheel.y * kWheelStep);
         break;
+    }
     case SDL_TEXTINPUT:
         ui::Input::typeText(e.text.text);
         break;
@@ -191,53 +174,6 @@ void DesktopWindow::handle(const SDL_Event& e) {
         break;
     default: break;
     }
-}
-
-void DesktopWindow::press(double x, double y) {
-    pressed_ = true;
-    dragging_ = false;
-    scroller_.reset();
-    startX_ = x;
-    startY_ = y;
-}
-
-void DesktopWindow::move(double x, double y) {
-    if (!pressed_) return;
-    if (!dragging_) {
-        if (std::hypot(x - startX_, y - startY_) < kTapSlop) return;
-        dragging_ = true;
-        // A scroll view follows the pointer as it moves; anything else gets the drag on release.
-        if (auto window = keyWindow(); window && (scroller_ = scrollerAt(*window, {startX_, startY_})))
-            scroller_->dragBegin();
-    }
-    if (scroller_) scroller_->dragMove(x - startX_, y - startY_);
-}
-
-void DesktopWindow::release(double x, double y) {
-    if (!pressed_) return;
-    move(x, y);
-    pressed_ = false;
-    if (!dragging_) {
-        ui::Input::tapAt({startX_, startY_});
-    } else if (scroller_) {
-        scroller_->dragEnd();
-        scroller_.reset();
-    } else {
-        ui::Input::drag({startX_, startY_}, {x, y});
-    }
-    dragging_ = false;
-}
-
-void DesktopWindow::wheel(double dy) {
-    auto window = keyWindow();
-    if (pressed_ || !window) return;
-    int mx = 0, my = 0;
-    SDL_GetMouseState(&mx, &my);
-    auto scroller = scrollerAt(*window, {mx / scale_, my / scale_});
-    if (!scroller) return;
-    scroller->dragBegin();
-    scroller->dragMove(0, dy);
-    scroller->dragEnd();
 }
 
 bool runDesktopWindow(const Hooks&) {

@@ -1,8 +1,8 @@
 #pragma once
 // The phone screen in a desktop window (SDL2). It paints the key window when the display changes
-// (frames at a modest rate while something moves), turns mouse presses, drags and releases into
-// taps and drags and keyboard input into typing, all through ui::Input, and turns the main run
-// loop between events. Main thread only.
+// (frames at a modest rate while something moves), hands the mouse's left button (down, moves,
+// up), its wheel and the keyboard to ui::Input, and turns the main run loop between events. Main
+// thread only.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -12,9 +12,6 @@
 #include "render/bitmap.h"
 
 union SDL_Event;
-namespace ui {
-class ScrollView;
-}
 
 namespace frontend {
 
@@ -47,10 +44,6 @@ private:
     bool needsPaint(double now) const;
     void paint(double now);
     void present();
-    void press(double x, double y);
-    void move(double x, double y);
-    void release(double x, double y);
-    void wheel(double dy);
 
     std::unique_ptr<Impl> impl_;
     double scale_ = 2;
@@ -61,12 +54,6 @@ private:
     double lastPaint_ = -1;
     long long paintedMinute_ = -1;
     render::Bitmap frame_;
-
-    // The press under way (window points).
-    bool pressed_ = false;
-    bool dragging_ = false;
-    double startX_ = 0, startY_ = 0;
-    std::shared_ptr<ui::ScrollView> scroller_;  // the scroll view being dragged, if any
 };
 
 }  // namespace frontend

@@ -8,7 +8,7 @@
 
 #include "frontend/screen_reader.h"
 #include "render/painter.h"
-#include "services/offer_postback.h"
+#include "services/offer_network.h"
 #include "sys/bundle.h"
 #include "sys/device.h"
 #include "sys/paths.h"
@@ -347,9 +347,8 @@ int runApplication(const std::vector<std::string>& args, const std::function<Hoo
     if (auto hidden = sys::Bundle::main().objectForInfoDictionaryKey("UIStatusBarHidden"); hidden && hidden->is_boolean())
         ui::Application::shared().setStatusBarHidden(hidden->get<bool>());
 
-    // The offer walls' server-to-server postback, when this installation shares its secret.
-    if (auto secret = sys::Settings::shared().getString("offer_postback_secret"); !secret.empty())
-        services::installHttpPostback(sys::Settings::shared().getString("base_url"), secret);
+    // Where the offer walls tell their networks of completed offers.
+    services::installOfferNetwork(sys::Settings::shared().getString("offer_network_url"));
 
     Hooks hooks = boot();
 

@@ -1,6 +1,7 @@
 #pragma once
 // Reads the screen the way a person looks at it: what is visible in the key window (alerts on
-// top), found by the text it shows. The console front end and the test harness both use it.
+// top), found by the text it shows. Each view says how it reads (ui::View::describe); this walks
+// the screen and puts the readings together. The console front end and the test harness both use it.
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,16 +12,11 @@
 namespace frontend {
 
 // Visible views of the window in paint order (back to front), alerts last. A view is visible when
-// it and its ancestors are not hidden, not fully transparent, and it overlaps the window.
+// it and its ancestors are not hidden, not fully transparent, and it overlaps the window and the
+// bounds of every ancestor that clips.
 std::vector<std::shared_ptr<ui::View>> visibleViews(ui::Window& window);
 
-// The text a person reads off a view: a label's text, a button's title (or, without one, the words
-// drawn in its picture, else the picture's name), a text field's text (dots when secret, the
-// placeholder while empty), an alert's title; "" when it shows none.
-std::string shownText(const ui::View& view);
-
-// Every name a person may call a view by: its shown text, a button's picture name, a text field's
-// placeholder (which names the field even when it is filled).
+// Every name a person may call a view by (its description's names, empty ones left out).
 std::vector<std::string> namesOf(const ui::View& view);
 
 // Visible views that answer to exactly `text` (namesOf), front-most first.
@@ -28,13 +24,13 @@ std::vector<std::shared_ptr<ui::View>> findByText(ui::Window& window, const std:
 // Visible views with a name that contains `text`, front-most first.
 std::vector<std::shared_ptr<ui::View>> findContaining(ui::Window& window, const std::string& text);
 
-// The front-most view under the window point that takes taps: what a tap on that text would hit.
+// The view a tap on `view` is for: the nearest of it and its ancestors that takes taps (a button
+// for its title, a row for a text in it), else the view itself.
 std::shared_ptr<ui::View> tappableAncestor(const std::shared_ptr<ui::View>& view);
 
-// The screen as text: the navigation title, then each visible text, button, field and table row
-// in reading order (a table's rows out of sight after its visible ones, marked, with the drag that
-// brings them in), the page a paging view shows and how to turn it, then the alert on top with its
-// buttons.
+// The screen as text: the headings (the navigation title), then each visible view's line in
+// reading order (a view's `after` lines once the listing has left it), then the footers (which
+// page shows, the alert on top with its buttons).
 std::string describeScreen(ui::Window& window);
 
 }  // namespace frontend

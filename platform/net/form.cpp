@@ -74,4 +74,26 @@ std::optional<std::string> decodeBodyText(const std::string& body, const std::st
     return sys::transcode(body, charset.c_str(), "UTF-8");
 }
 
+std::optional<std::string> percentDecode(std::string_view text) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            bytes += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size() || hex(text[i + 1]) < 0 || hex(text[i + 2]) < 0) return std::nullopt;
+        bytes += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+        i += 2;
+    }
+    // UTF-8 to UTF-8 refuses what is not UTF-8.
+    return sys::transcode(bytes, "UTF-8", "UTF-8");
+}
+
 }  // namespace net

@@ -1,5 +1,6 @@
 #pragma once
 // Form bodies: the one percent-escaping rule, field lists, and decoding a reply's text.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,5 +25,9 @@ HttpRequest makeFormPost(const std::string& url, const FormFields& fields, doubl
 // UTF-8; any other type without one is ISO-8859-1. Nothing when the charset is unknown or the
 // bytes do not decode.
 std::optional<std::string> decodeBodyText(const std::string& body, const std::string& contentType);
+
+// Undoes percent escapes ("%2F" becomes "/"; '+' stays as it is) and reads the bytes as UTF-8.
+// Nothing when an escape is malformed or the bytes are not UTF-8.
+std::optional<std::string> percentDecode(std::string_view text);
 
 }  // namespace net

@@ -12,10 +12,13 @@
 #include "net/cookie_store.h"
 #include "sys/clock.h"
 #include "sys/runloop.h"
+#include "sys/settings.h"
 
 namespace net {
 
 namespace {
+
+constexpr long long kDefaultMaxReply = 4 * 1024 * 1024;
 
 bool sameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -36,6 +39,8 @@ struct Transfer {
     HttpResponse response;
     Completion completion;
     sys::RunLoop::Id timeoutTimer = 0;
+    size_t maxBody = 0;  // after decompression
+    bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {0};
 
     ~Transfer() {
@@ -46,6 +51,11 @@ struct Transfer {
 
 size_t onBody(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
+    if (t->response.body.size() + size * n > t->maxBody) {
+        // Too large to be a reply of ours (a compressed bomb, say): the transfer fails here.
+        t->tooLarge = true;
+        return 0;
+    }
     t->response.body.append(data, size * n);
     return size * n;
 }
@@ -187,7 +197,10 @@ void Engine::collectFinished() {
     // Completions run after libcurl is left alone: they may start or wait for other transfers.
     for (auto& [t, code] : done) {
         std::string error;
-        if (code != CURLE_OK) error = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
+        if (t->tooLarge)
+            error = "the reply is larger than " + std::to_string(t->maxBody) + " bytes";
+        else if (code != CURLE_OK)
+            error = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
         finish(std::move(t), code == CURLE_OK, std::move(error), code == CURLE_OPERATION_TIMEDOUT);
     }
 }
@@ -225,6 +238,7 @@ TransferId Engine::start(const HttpRequest& req, Completion completion) {
     auto t = std::make_unique<Transfer>();
     t->id = nextId_++;
     t->completion = std::move(completion);
+    t->maxBody = static_cast<size_t>(std::max(0LL, sys::Settings::shared().getInt("max_reply_bytes", kDefaultMaxReply)));
     TransferId id = t->id;
 
     auto failNow = [&](std::string why) {

@@ -3,7 +3,8 @@
 // sockets are loop sources, curl's own time-outs real-time loop timers. A blocking perform() turns
 // the loop until the transfer ends, so timers fire and posted tasks run while it waits. Every
 // transfer shares the process's CookieStore. The request time-out runs on the sys::Clock, so a
-// test with the manual clock times a request out by advancing it.
+// test with the manual clock times a request out by advancing it. A reply body larger than the
+// setting max_reply_bytes (after decompression) fails the transfer.
 #include <cstdint>
 #include <functional>
 #include <optional>

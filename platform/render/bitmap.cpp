@@ -1,5 +1,7 @@
 #include "render/bitmap.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -54,18 +56,25 @@ Bitmap Bitmap::readPng(const std::string& path, double scale) {
 int Bitmap::width() const { return surface_ ? cairo_image_surface_get_width(surface_) : 0; }
 int Bitmap::height() const { return surface_ ? cairo_image_surface_get_height(surface_) : 0; }
 
-namespace {
-std::uint32_t rawPixel(cairo_surface_t* s, int x, int y) {
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    return reinterpret_cast<const std::uint32_t*>(data + y * stride)[x];
+std::uint32_t* Bitmap::row(int y) {
+    cairo_surface_flush(surface_);
+    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface_) + y * stride());
 }
-}  // namespace
+
+const std::uint32_t* Bitmap::row(int y) const {
+    cairo_surface_flush(surface_);
+    return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface_) + y * stride());
+}
+
+int Bitmap::stride() const { return surface_ ? cairo_image_surface_get_stride(surface_) : 0; }
+
+void Bitmap::pixelsChanged() {
+    if (surface_) cairo_surface_mark_dirty(surface_);
+}
 
 ui::Color Bitmap::pixel(int x, int y) const {
     if (!surface_ || x < 0 || y < 0 || x >= width() || y >= height()) return ui::Color::clear();
-    cairo_surface_flush(surface_);
-    std::uint32_t p = rawPixel(surface_, x, y);
+    std::uint32_t p = row(y)[x];
     double a = ((p >> 24) & 0xff) / 255.0;
     if (a <= 0) return ui::Color::clear();
     auto ch = [&](int shift) { return std::min(1.0, ((p >> shift) & 0xff) / 255.0 / a); };
@@ -90,11 +99,10 @@ ImageDifference compare(const Bitmap& a, const Bitmap& b, int tolerance) {
     ImageDifference d;
     if (a.isNull() || b.isNull() || a.width() != b.width() || a.height() != b.height()) return d;
     d.sameSize = true;
-    cairo_surface_flush(a.surface());
-    cairo_surface_flush(b.surface());
     for (int y = 0; y < a.height(); ++y) {
+        const std::uint32_t *ra = a.row(y), *rb = b.row(y);
         for (int x = 0; x < a.width(); ++x) {
-            std::uint32_t pa = rawPixel(a.surface(), x, y), pb = rawPixel(b.surface(), x, y);
+            std::uint32_t pa = ra[x], pb = rb[x];
             if (pa == pb) continue;
             int worst = 0;
             for (int shift = 0; shift < 32; shift += 8)
@@ -116,14 +124,12 @@ bool writeDifference(const Bitmap& a, const Bitmap& b, int tolerance, const std:
     cairo_paint_with_alpha(cr, 0.3);
     cairo_set_source_rgb(cr, 1, 0, 0);
     bool same = !b.isNull() && a.width() == b.width() && a.height() == b.height();
-    if (same) {
-        cairo_surface_flush(a.surface());
-        cairo_surface_flush(b.surface());
-    }
-    for (int y = 0; y < a.height(); ++y)
+    for (int y = 0; y < a.height(); ++y) {
+        const std::uint32_t* ra = a.row(y);
+        const std::uint32_t* rb = same ? b.row(y) : nullptr;
         for (int x = 0; x < a.width(); ++x) {
             if (same) {
-                std::uint32_t pa = rawPixel(a.surface(), x, y), pb = rawPixel(b.surface(), x, y);
+                std::uint32_t pa = ra[x], pb = rb[x];
                 int worst = 0;
                 for (int shift = 0; shift < 32; shift += 8)
                     worst = std::max(worst, std::abs(int((pa >> shift) & 0xff) - int((pb >> shift) & 0xff)));
@@ -131,6 +137,7 @@ bool writeDifference(const Bitmap& a, const Bitmap& b, int tolerance, const std:
             }
             cairo_rectangle(cr, x, y, 1, 1);
         }
+    }
     cairo_fill(cr);
     cairo_destroy(cr);
     return out.writePng(path);

@@ -1,9 +1,10 @@
 #pragma once
-#include <cairo.h>
-
+#include <cstdint>
 #include <string>
 
 #include "ui/geometry.h"
+
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace render {
 
@@ -12,8 +13,6 @@ class Bitmap {
 public:
     Bitmap() = default;
     Bitmap(int widthPx, int heightPx, double scale);
-    // Takes ownership of an image surface.
-    Bitmap(cairo_surface_t* surface, double scale);
     ~Bitmap();
     Bitmap(Bitmap&& o) noexcept;
     Bitmap& operator=(Bitmap&& o) noexcept;
@@ -27,7 +26,14 @@ public:
     int width() const;
     int height() const;
     double scale() const { return scale_; }
-    cairo_surface_t* surface() const { return surface_; }
+
+    // The pixels, row after row `stride()` bytes apart: one 32-bit word a pixel, alpha in the top
+    // byte, then red, green and blue, the colours premultiplied by the alpha. Call
+    // pixelsChanged() after writing to them.
+    std::uint32_t* row(int y);
+    const std::uint32_t* row(int y) const;
+    int stride() const;
+    void pixelsChanged();
 
     // Un-premultiplied colour of a pixel; clear outside the image.
     ui::Color pixel(int x, int y) const;
@@ -38,6 +44,11 @@ public:
     bool writePng(const std::string& path) const;
 
 private:
+    friend class Painter;
+    friend bool writeDifference(const Bitmap&, const Bitmap&, int, const std::string&);
+    // Takes ownership of an image surface.
+    Bitmap(cairo_surface_t* surface, double scale);
+    cairo_surface_t* surface() const { return surface_; }
     cairo_surface_t* surface_ = nullptr;
     double scale_ = 1;
 };

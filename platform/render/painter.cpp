@@ -1,15 +1,136 @@
 #include "render/painter.h"
 
+#include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "render/presentation.h"
-#include "render/view_drawing.h"
+#include "ui/paint_context.h"
 #include "ui/text_layout.h"
 
 namespace render {
+
+namespace {
+void setColor(cairo_t* cr, ui::Color c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+
+void roundedRectangle(cairo_t* cr, ui::Rect r, double radius) {
+    radius = std::min(radius, std::min(r.width, r.height) / 2);
+    if (radius <= 0) {
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        return;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, r.x + r.width - radius, r.y + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, r.x + r.width - radius, r.y + r.height - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, r.x + radius, r.y + r.height - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, r.x + radius, r.y + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+cairo_line_cap_t capOf(ui::LineCap cap) {
+    switch (cap) {
+    case ui::LineCap::Round: return CAIRO_LINE_CAP_ROUND;
+    case ui::LineCap::Square: return CAIRO_LINE_CAP_SQUARE;
+    case ui::LineCap::Butt: break;
+    }
+    return CAIRO_LINE_CAP_BUTT;
+}
+}  // namespace
+
+// What a view paints itself with: the context's calls on one cairo context, in the view's own
+// coordinates (the painter has translated there).
+class CairoPaintContext final : public ui::PaintContext {
+public:
+    CairoPaintContext(Painter& painter, cairo_t* cr) : painter_(painter), cr_(cr) {}
+
+    void fillRect(ui::Rect r, ui::Color color) override { fillRoundedRect(r, 0, color); }
+    void fillRoundedRect(ui::Rect r, double radius, ui::Color color) override {
+        cairo_save(cr_);
+        roundedRectangle(cr_, r, radius);
+        setColor(cr_, color);
+        cairo_fill(cr_);
+        cairo_restore(cr_);
+    }
+    void strokeRect(ui::Rect r, double radius, ui::Color color, double width) override {
+        cairo_save(cr_);
+        roundedRectangle(cr_, r, radius);
+        setColor(cr_, color);
+        cairo_set_line_width(cr_, width);
+        cairo_stroke(cr_);
+        cairo_restore(cr_);
+    }
+    void strokeLine(const std::vector<ui::Point>& points, ui::Color color, double width, ui::LineCap cap) override {
+        if (points.size() < 2) return;
+        cairo_save(cr_);
+        cairo_move_to(cr_, points[0].x, points[0].y);
+        for (size_t i = 1; i < points.size(); ++i) cairo_line_to(cr_, points[i].x, points[i].y);
+        setColor(cr_, color);
+        cairo_set_line_width(cr_, width);
+        cairo_set_line_cap(cr_, capOf(cap));
+        cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
+        cairo_stroke(cr_);
+        cairo_restore(cr_);
+    }
+    void drawText(const std::string& text, const ui::Font& font, ui::Color color, ui::Rect box,
+                  ui::TextAlignment alignment, int lines, ui::LineBreakMode mode) override {
+        painter_.drawText(cr_, text, font, color, box, alignment, lines, mode);
+    }
+    void drawImage(const ui::Image& image, ui::Rect dest, ui::Color tint) override {
+        painter_.drawImage(cr_, image, dest, tint);
+    }
+
+    void save() override {
+        cairo_save(cr_);
+        open_.push_back({false, 1});
+    }
+    void restore() override { close(false); }
+    void clip(ui::Rect r, double radius) override {
+        roundedRectangle(cr_, r, radius);
+        cairo_clip(cr_);
+    }
+    void translate(double dx, double dy) override { cairo_translate(cr_, dx, dy); }
+    void rotate(double radians) override { cairo_rotate(cr_, radians); }
+    void beginLayer(double alpha) override {
+        cairo_push_group(cr_);
+        open_.push_back({true, std::clamp(alpha, 0.0, 1.0)});
+    }
+    void endLayer() override { close(true); }
+    // What a view left open is closed when it is done, so the next view starts afresh.
+    void finish() {
+        while (!open_.empty()) close(open_.back().layer);
+    }
+    double now() const override { return painter_.now_; }
+
+private:
+    struct Open {
+        bool layer;  // else a save()
+        double alpha;
+    };
+    // Closes the latest save() (or layer) and whatever was opened after it; nothing when none
+    // is open.
+    void close(bool layer) {
+        auto last = std::find_if(open_.rbegin(), open_.rend(), [&](const Open& o) { return o.layer == layer; });
+        if (last == open_.rend()) return;
+        const size_t keep = open_.size() - 1 - size_t(last - open_.rbegin());
+        while (open_.size() > keep) {
+            Open o = open_.back();
+            open_.pop_back();
+            if (o.layer) {
+                cairo_pop_group_to_source(cr_);
+                cairo_paint_with_alpha(cr_, o.alpha);
+            } else {
+                cairo_restore(cr_);
+            }
+        }
+    }
+
+    Painter& painter_;
+    cairo_t* cr_;
+    std::vector<Open> open_;  // innermost last
+};
 
 Painter::Painter(double scale) : scale_(scale > 0 ? scale : 2) {
     // The same font options as text measurement (metrics not hinted), so text is drawn at the
@@ -40,18 +161,31 @@ Bitmap Painter::paint(const ui::View& root) {
     Bitmap out(int(std::lround(f.width * scale_)), int(std::lround(f.height * scale_)), scale_);
     cairo_t* cr = cairo_create(out.surface());
     cairo_scale(cr, scale_, scale_);
-    paint(cr, root);
+    paintTree(cr, root);
     cairo_destroy(cr);
     cairo_surface_flush(out.surface());
     return out;
 }
 
-void Painter::paint(cairo_t* cr, const ui::View& root) {
+void Painter::paint(Bitmap& into, const ui::View& root, ui::Color background) {
+    if (into.isNull()) return;
+    cairo_t* cr = cairo_create(into.surface());
+    setColor(cr, background);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_scale(cr, into.scale(), into.scale());
+    paintTree(cr, root);
+    cairo_destroy(cr);
+    cairo_surface_flush(into.surface());
+}
+
+void Painter::paintTree(cairo_t* cr, const ui::View& root) {
     now_ = clockSeconds();
     cairo_save(cr);
     // The root sits at the origin whatever its frame says.
     cairo_translate(cr, -root.frame().x, -root.frame().y);
-    paintView(cr, root, 0);
+    paintView(cr, root);
     cairo_restore(cr);
 }
 
@@ -69,7 +203,7 @@ cairo_surface_t* Painter::surfaceFor(const ui::Image& image) {
     return s;
 }
 
-void Painter::drawImage(cairo_t* cr, const ui::Image& image, ui::Rect dest) {
+void Painter::drawImage(cairo_t* cr, const ui::Image& image, ui::Rect dest, ui::Color tint) {
     cairo_surface_t* s = surfaceFor(image);
     if (!s || dest.width <= 0 || dest.height <= 0) return;
     int pw = cairo_image_surface_get_width(s), ph = cairo_image_surface_get_height(s);
@@ -81,6 +215,15 @@ void Painter::drawImage(cairo_t* cr, const ui::Image& image, ui::Rect dest) {
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_rectangle(cr, 0, 0, pw, ph);
     cairo_fill(cr);
+    if (tint.a > 0) {
+        // The tint over the picture's own pixels, as much as each is opaque.
+        cairo_pattern_t* mask = cairo_pattern_create_for_surface(s);
+        cairo_pattern_set_filter(mask, CAIRO_FILTER_BILINEAR);
+        cairo_pattern_set_extend(mask, CAIRO_EXTEND_PAD);
+        setColor(cr, tint);
+        cairo_mask(cr, mask);
+        cairo_pattern_destroy(mask);
+    }
     cairo_restore(cr);
 }
 
@@ -134,10 +277,10 @@ void Painter::drawText(cairo_t* cr, const std::string& text, const ui::Font& fon
     }
 }
 
-void Painter::paintView(cairo_t* cr, const ui::View& v, int depth) {
+void Painter::paintView(cairo_t* cr, const ui::View& v) {
     if (v.isHidden()) return;
     Presentation p = presentationAt(v, now_);
-    const double alpha = p.alpha * stateOpacity(v);
+    const double alpha = p.alpha * v.stateOpacity();
     if (alpha <= 0.001) return;
     const ui::Rect f = p.frame;
 
@@ -177,13 +320,19 @@ void Painter::paintView(cairo_t* cr, const ui::View& v, int depth) {
         shape();
         cairo_clip(cr);
     }
-    paintContent(cr, v);
+    {
+        CairoPaintContext context(*this, cr);
+        cairo_save(cr);
+        v.paint(context);
+        context.finish();
+        cairo_restore(cr);
+    }
     if (!v.subviews().empty()) {
         ui::Rect b = v.bounds();
         cairo_translate(cr, -b.x, -b.y);
         // The list may change while drawing (never on this thread); hold the children.
         auto children = v.subviews();
-        for (const auto& child : children) paintView(cr, *child, depth + 1);
+        for (const auto& child : children) paintView(cr, *child);
     }
     cairo_restore(cr);
 
@@ -207,8 +356,6 @@ void Painter::paintView(cairo_t* cr, const ui::View& v, int depth) {
     }
     cairo_restore(cr);
 }
-
-void Painter::paintContent(cairo_t* cr, const ui::View& v) { drawContent(*this, cr, v); }
 
 Bitmap paint(const ui::View& root, double scale) {
     Painter p(scale);

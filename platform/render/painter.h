@@ -1,9 +1,5 @@
 #pragma once
-#include <cairo.h>
-#include <pango/pango.h>
-
 #include <map>
-#include <memory>
 #include <string>
 
 #include "render/bitmap.h"
@@ -11,10 +7,17 @@
 #include "ui/text.h"
 #include "ui/view.h"
 
+typedef struct _cairo cairo_t;
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoLayout PangoLayout;
+
 namespace render {
 
-// Paints view trees with cairo and Pango, the way the platform would draw them. One painter keeps
-// the decoded images, so reuse it across frames (the desktop window does). Main thread only.
+// Paints view trees with cairo and Pango, the way the platform would draw them. What is common to
+// every view is the painter's: the frame, rotation and alpha (animations applied), clipping, the
+// background, the corners, the border and the order of the subviews. What a kind of view shows it
+// paints itself (ui::View::paint through a ui::PaintContext). One painter keeps the decoded images
+// and laid-out texts, so reuse it across frames (the desktop window does). Main thread only.
 class Painter {
 public:
     explicit Painter(double scale = 2);
@@ -26,25 +29,23 @@ public:
 
     // The tree under `root` (root's frame origin at the image's top-left) at the painter's scale.
     Bitmap paint(const ui::View& root);
-    // Into a context whose user space is points (the caller has applied the scale).
-    void paint(cairo_t* cr, const ui::View& root);
+    // The same into a picture made before (the desktop window's frame), over `background`, at the
+    // picture's own scale.
+    void paint(Bitmap& into, const ui::View& root, ui::Color background);
     // paint() then write the PNG; false when it cannot be written.
     bool writePng(const ui::View& root, const std::string& path);
 
     // Drops decoded images (after the resource folder changes).
     void clearImageCache();
 
-    // Drawing pieces shared by the per-type functions.
+private:
+    friend class CairoPaintContext;
+    void paintTree(cairo_t* cr, const ui::View& root);
+    void paintView(cairo_t* cr, const ui::View& v);
     cairo_surface_t* surfaceFor(const ui::Image& image);
-    void drawImage(cairo_t* cr, const ui::Image& image, ui::Rect dest);
-    // Text in a box: wrapped to box.width, at most `lines` lines (0: as many as fit), centred vertically.
+    void drawImage(cairo_t* cr, const ui::Image& image, ui::Rect dest, ui::Color tint);
     void drawText(cairo_t* cr, const std::string& text, const ui::Font& font, ui::Color color, ui::Rect box,
                   ui::TextAlignment alignment, int lines, ui::LineBreakMode mode);
-    double now() const { return now_; }
-
-private:
-    void paintView(cairo_t* cr, const ui::View& v, int depth);
-    void paintContent(cairo_t* cr, const ui::View& v);
 
     double scale_;
     double now_ = 0;

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "sys/clock.h"
-#include "ui/activity_indicator.h"
 
 namespace render {
 
@@ -120,8 +119,7 @@ Presentation presentationAt(const ui::View& v, double now) {
 
 bool hasMovingContent(const ui::View& root, double now) {
     if (root.isHidden() || root.alpha() <= 0.001) return false;
-    if (auto* spinner = dynamic_cast<const ui::ActivityIndicatorView*>(&root); spinner && spinner->isAnimating())
-        return true;
+    if (root.changesWithTime()) return true;
     for (const ui::AnimationRecord& r : root.animations()) {
         const ui::LayerAnimation& a = r.animation;
         bool viewAnimation = a.from.empty() && a.to.empty() && a.values.empty();

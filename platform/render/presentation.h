@@ -17,7 +17,7 @@ struct Presentation {
 Presentation presentationAt(const ui::View& v, double now);
 
 // Whether something visible under `root` changes with time alone (a layer animation on its way,
-// an endless one, a spinning activity indicator): the desktop window keeps painting frames then.
+// an endless one, a view whose changesWithTime() says so): the desktop window keeps painting frames then.
 bool hasMovingContent(const ui::View& root, double now);
 
 // The monotonic clock's seconds, as the animation records count them.

@@ -1,7 +1,6 @@
 #include "services/analytics.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "sys/clock.h"
 #include "sys/log.h"
@@ -43,10 +42,9 @@ void Analytics::record(AnalyticsEvent e) {
     if (!e.attributes.is_null()) line["attributes"] = e.attributes;
     if (e.duration) line["duration"] = *e.duration;
     events_.push_back(std::move(e));
-    std::ofstream out(sys::ensureDataDir() / "analytics.jsonl", std::ios::app | std::ios::binary);
-    if (out)
-        out << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
-    else
+    // The events carry the user id and address: the file is the user's alone.
+    if (!sys::appendPrivateFile(sys::ensureDataDir() / "analytics.jsonl",
+                                line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n"))
         sys::debugLog("analytics: cannot append to the event file");
 }
 

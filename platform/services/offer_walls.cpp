@@ -53,7 +53,7 @@ bool OfferWallClient::takeRefusal() {
     return r;
 }
 
-bool OfferWallClient::show(const std::string& userId, std::any host, bool fullScreen) {
+bool OfferWallClient::showInPlace(const std::string& userId) {
     if (takeRefusal()) {
         sys::debugLogf("%s: the wall could not be shown", network_.c_str());
         return false;
@@ -61,9 +61,16 @@ bool OfferWallClient::show(const std::string& userId, std::any host, bool fullSc
     shown_ = true;
     shownUserId_ = userId;
     sys::debugLogf("%s: wall shown", network_.c_str());
+    return true;
+}
+
+bool OfferWallClient::show(const std::string& userId, std::any host, bool fullScreen) {
+    if (!showInPlace(userId)) return false;
     if (auto p = wallPresenter(); p.present)
         p.present(WallPresentation{network_, channel_, userId, std::move(host), fullScreen, [this] { close(); },
-                                   [this](long long points) { completeOffer(points); }});
+                                   [this](long long points, OfferReportDone done) {
+                                       completeOffer(points, std::move(done));
+                                   }});
     return true;
 }
 
@@ -76,10 +83,18 @@ void OfferWallClient::close() {
     didClose();
 }
 
-bool OfferWallClient::completeOffer(long long points) {
+bool OfferWallClient::completeOffer(long long points, OfferReportDone done) {
     if (!shown_) return false;
     record("completeOffer", {{"points", points}});
-    if (postback) postback(OfferCompletion{network_, channel_, shownUserId_, points});
+    if (shownUserId_.empty()) {
+        sys::debugLogf("%s: offer completed by nobody logged in, nothing to credit", network_.c_str());
+        if (done) done({OfferReport::NoUser, ""});
+    } else if (!reportCompletion) {
+        sys::debugLogf("%s: offer completed, but no network to tell", network_.c_str());
+        if (done) done({OfferReport::NoNetwork, ""});
+    } else {
+        reportCompletion(OfferCompletion{network_, channel_, shownUserId_, points}, std::move(done));
+    }
     didCompleteOffer(points);
     return true;
 }
@@ -89,7 +104,7 @@ void OfferWallClient::resetForTests() {
     shown_ = false;
     refuseNext_ = false;
     shownUserId_.clear();
-    postback = nullptr;
+    reportCompletion = nullptr;
 }
 
 // ---- O2Omobi, channel 0 ----
@@ -316,6 +331,51 @@ void WapsClient::resetForTests() {
     userId_.clear();
 }
 
+// ---- DianJoy, the hosted wall ----
+
+DianJoyClient& DianJoyClient::shared() {
+    static DianJoyClient instance;
+    return instance;
+}
+
+void DianJoyClient::setWallDelegate(std::weak_ptr<DianJoyDelegate> delegate) {
+    auto& c = shared();
+    c.record("setWallDelegate", {{"delegate", !delegate.expired()}});
+    c.delegate_ = std::move(delegate);
+}
+
+std::shared_ptr<DianJoyDelegate> DianJoyClient::wallDelegate() { return shared().delegate_.lock(); }
+
+void DianJoyClient::start() {
+    auto& c = shared();
+    c.record("start");
+    c.started_ = true;
+}
+
+void DianJoyClient::noteDelegateAnswers(const std::string& applicationId, const std::string& userId) {
+    record("askedDelegate", {{"applicationId", applicationId}, {"userId", userId}});
+}
+
+bool DianJoyClient::openWall(const std::string& userId) {
+    record("openWall", {{"userId", userId}});
+    if (!started_) {
+        sys::debugLog("DianJoy: not started, the wall is not shown");
+        return false;
+    }
+    return showInPlace(userId);
+}
+
+void DianJoyClient::reportHidden() {
+    record("hidden");
+    if (auto d = delegate_.lock()) d->dianJoyWallHidden();
+}
+
+void DianJoyClient::resetForTests() {
+    OfferWallClient::resetForTests();
+    started_ = false;
+    delegate_.reset();
+}
+
 OfferWallClient& offerWallClient(int channel) {
     switch (channel) {
         case 1: return YouMiClient::shared();
@@ -326,12 +386,18 @@ OfferWallClient& offerWallClient(int channel) {
     }
 }
 
+std::vector<OfferWallClient*> allWallClients() {
+    return {&O2OmobiClient::shared(), &YouMiClient::shared(), &DianRuClient::shared(), &AdwoClient::shared(),
+            &WapsClient::shared(), &DianJoyClient::shared()};
+}
+
 void resetOfferWallsForTests() {
     O2OmobiClient::shared().resetForTests();
     YouMiClient::shared().resetForTests();
     DianRuClient::shared().resetForTests();
     AdwoClient::shared().resetForTests();
     WapsClient::shared().resetForTests();
+    DianJoyClient::shared().resetForTests();
     setWallPresenter({});
 }
 

@@ -1,13 +1,13 @@
 #pragma once
-// The offer-wall clients of the five advertising networks, each with the calls and callbacks the
-// application uses. The wall itself is a simple screen of ours shown over the application: the
+// The offer-wall clients of the advertising networks (the five channels' and the hosted wall's),
+// each with the calls and callbacks the application uses. The wall itself is a simple screen of ours shown over the application: the
 // user-interface layer installs a WallPresenter that puts a wall view up and takes it down; the
 // view's close button calls WallPresentation::close. Without a presenter a wall is shown only in
 // state (tests).
 //
 // Every client records the calls it received, in order, for tests; a test can make the next
-// showing fail, close the wall, and complete an offer (which calls the postback hook, standing in
-// for the network's server-to-server postback). Credentials are kept in the recorded calls in
+// showing fail, close the wall, and complete an offer (which the client reports to its network,
+// through the hook services/offer_network.h installs). Credentials are kept in the recorded calls in
 // memory but are never written to the log. All of it runs on the main thread; callbacks are
 // called synchronously from the call or the close that causes them.
 #include <any>
@@ -21,9 +21,22 @@
 
 namespace services {
 
+// What became of a completed offer, for the wall to tell the user.
+struct OfferReport {
+    enum Outcome {
+        NoUser,       // the wall was opened for nobody: nothing to credit, the network is not told
+        NoNetwork,    // this installation has no network to tell
+        Told,         // the network took it and credits the user through the application's server
+        Refused,      // the network answered that it credits nothing (info says why)
+        Unreachable,  // the network did not answer
+    } outcome = NoUser;
+    std::string info;
+};
+using OfferReportDone = std::function<void(const OfferReport&)>;
+
 // What the user-interface layer is asked to show.
 struct WallPresentation {
-    std::string network;  // "O2Omobi", "YouMi", "DianRu", "Adwo", "Waps"
+    std::string network;  // "O2Omobi", "YouMi", "DianRu", "Adwo", "Waps", "DianJoy"
     int channel = 0;
     std::string userId;
     // What the application presents from: a view controller, navigation controller or window,
@@ -32,8 +45,9 @@ struct WallPresentation {
     bool fullScreen = false;
     // The wall view's close button.
     std::function<void()> close;
-    // The wall's offer list: the user completes an offer worth that many points.
-    std::function<void(long long points)> completeOffer;
+    // The wall's offer list: the user completes an offer worth that many points; done gets what
+    // became of it (on the main thread, maybe later).
+    std::function<void(long long points, OfferReportDone done)> completeOffer;
 };
 
 struct WallPresenter {
@@ -43,7 +57,7 @@ struct WallPresenter {
 void setWallPresenter(WallPresenter presenter);
 WallPresenter wallPresenter();
 
-// An offer the user completed, as the network would report it to the application's server.
+// An offer the user completed, as the wall reports it to its network.
 struct OfferCompletion {
     std::string network;
     int channel = 0;
@@ -71,10 +85,10 @@ public:
     const std::string& shownUserId() const { return shownUserId_; }
     // Closes the wall as its close button does; nothing when it is not shown.
     void close();
-    // An offer completed in the open wall: the postback hook gets it (and channel 0's points
-    // callback). False when no wall is shown.
-    bool completeOffer(long long points);
-    std::function<void(const OfferCompletion&)> postback;
+    // An offer completed in the open wall: reported to the network when the wall has a user (and
+    // given to channel 0's points callback). False when no wall is shown.
+    bool completeOffer(long long points, OfferReportDone done = {});
+    std::function<void(const OfferCompletion&, OfferReportDone done)> reportCompletion;
 
     // The next showing fails as the network's client would report it.
     void refuseNextShow() { refuseNext_ = true; }
@@ -86,6 +100,8 @@ protected:
     void record(const std::string& name, nlohmann::ordered_json args = nlohmann::ordered_json::object());
     // Puts the wall up unless a refusal is pending; false when refused.
     bool show(const std::string& userId, std::any host, bool fullScreen = false);
+    // The same for a wall whose view the application lays out itself: nothing is presented.
+    bool showInPlace(const std::string& userId);
     bool takeRefusal();
     virtual void didClose() {}
     virtual void didCompleteOffer(long long points) {}
@@ -224,10 +240,50 @@ private:
     std::string userId_;
 };
 
+// The hosted wall's network, DianJoy. Its wall is a view that the application lays into a screen
+// of its own (services/wall_view.h). The wall view asks its delegate for the application id and
+// the user id; the client tells the wall controller's delegate, one for the whole client, when the
+// wall was hidden.
+class DianJoyDelegate {
+public:
+    virtual ~DianJoyDelegate() = default;
+    virtual std::string dianJoyApplicationId() = 0;
+    virtual std::string dianJoyUserId() = 0;
+    virtual void dianJoyWallHidden() = 0;
+};
+
+class DianJoyClient : public OfferWallClient {
+public:
+    static DianJoyClient& shared();
+    // The wall controller's delegate. Held weakly: a report after it has gone reaches nothing.
+    static void setWallDelegate(std::weak_ptr<DianJoyDelegate> delegate);
+    static std::shared_ptr<DianJoyDelegate> wallDelegate();
+    static void start();
+    bool isStarted() const { return started_; }
+    // What a wall view learnt from its delegate, kept with the calls.
+    void noteDelegateAnswers(const std::string& applicationId, const std::string& userId);
+    // The wall view has loaded for that user. False when the client was not started.
+    bool openWall(const std::string& userId);
+    // Tells the wall controller's delegate that the wall was hidden; closing the wall does so.
+    void reportHidden();
+    void resetForTests() override;
+
+protected:
+    void didClose() override { reportHidden(); }
+
+private:
+    DianJoyClient() : OfferWallClient("DianJoy", -1) {}
+    bool started_ = false;
+    std::weak_ptr<DianJoyDelegate> delegate_;
+};
+
 // Every client back to its first state, the presenter removed (tests).
 void resetOfferWallsForTests();
 
 // The client of offer-wall channel 0 to 4 (any other number: channel 0's).
 OfferWallClient& offerWallClient(int channel);
+
+// Every wall's client: the five channels and DianJoy's hosted wall.
+std::vector<OfferWallClient*> allWallClients();
 
 }  // namespace services

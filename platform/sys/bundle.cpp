@@ -76,6 +76,12 @@ std::string Bundle::bundleIdentifier() const {
     return v && v->is_string() ? v->get<std::string>() : std::string();
 }
 
+std::string Bundle::displayName() const {
+    for (const char* key : {"CFBundleDisplayName", "CFBundleName"})
+        if (auto v = objectForInfoDictionaryKey(key); v && v->is_string()) return v->get<std::string>();
+    return {};
+}
+
 std::optional<fs::path> Bundle::pathForResource(const std::string& name, const std::string& ext) const {
     if (name.empty()) return std::nullopt;
     std::string file = ext.empty() ? name : name + "." + ext;

@@ -22,6 +22,8 @@ public:
     std::optional<nlohmann::ordered_json> objectForInfoDictionaryKey(const std::string& key) const;
     std::string bundleVersion() const;     // CFBundleVersion, "" when absent
     std::string bundleIdentifier() const;  // CFBundleIdentifier, "" when absent
+    // The application's name as the user sees it: CFBundleDisplayName, else CFBundleName, else "".
+    std::string displayName() const;
     // "name" + "." + ext inside the resources folder (ext may be empty, or be part of name), or
     // nothing when no such file exists. Names that would leave the folder give nothing.
     std::optional<std::filesystem::path> pathForResource(const std::string& name, const std::string& ext = "") const;

@@ -28,6 +28,8 @@ fs::path ensureDataDir() {
     fs::path d = dataDir();
     std::error_code ec;
     fs::create_directories(d, ec);
+    // What the folder holds is the user's alone (the keychain, the user id and address).
+    fs::permissions(d, fs::perms::owner_all, fs::perm_options::replace, ec);
     return d;
 }
 
@@ -70,6 +72,20 @@ bool writeFileAtomic(const fs::path& path, const std::string& bytes, unsigned mo
     if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(tmp.c_str());
     return ok;
+}
+
+bool appendPrivateFile(const fs::path& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    return (::close(fd) == 0) && ok;
 }
 
 std::optional<std::string> readFile(const fs::path& path) {

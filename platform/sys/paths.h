@@ -16,6 +16,8 @@ std::filesystem::path executableDir();
 
 // Writes a file atomically: a temporary file with the given mode in the same folder, flushed,
 // then renamed over the target; the target is never seen half written. False on failure.
+// Appends bytes to a file only its owner may read or write (mode 0600, also when it was wider).
+bool appendPrivateFile(const std::filesystem::path& path, const std::string& bytes);
 bool writeFileAtomic(const std::filesystem::path& path, const std::string& bytes, unsigned mode = 0644);
 // Whole file, or nothing when it cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& path);

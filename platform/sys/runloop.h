@@ -44,6 +44,7 @@ public:
     Id addTimer(Clock::Duration delay, Task task, Clock::Duration interval = Clock::Duration::zero());
     // A one-shot timer on real (steady) time whatever clock is installed: for I/O machinery such as
     // libcurl's own time-outs, which must keep going while a test holds the manual clock still.
+    // When timers of both kinds are due in one pass, the real-time ones fire first.
     Id addRealTimer(Clock::Duration delay, Task task);
     void cancelTimer(Id id);
     bool hasTimer(Id id) const;

@@ -1,6 +1,7 @@
 #include "ui/alert_view.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "sys/runloop.h"
 #include "ui/application.h"
@@ -193,6 +194,15 @@ void AlertView::show() {
     layoutSubviews();
     refreshLayer();
     if (auto d = delegate()) d->didPresentAlertView(*this);
+}
+
+Description AlertView::describe(const ScreenReading&) const {
+    std::string out = "+-- alert: " + title_ + "\n";
+    std::istringstream message(message_);
+    for (std::string line; std::getline(message, line);) out += "| " + line + "\n";
+    out += "|";
+    for (int i = 0; i < numberOfButtons(); ++i) out += " " + std::to_string(i) + ":[" + buttonTitleAtIndex(i) + "]";
+    return {.names = {title_}, .whole = true, .footer = out};
 }
 
 void AlertView::attachTo(Window& window) {

@@ -77,6 +77,8 @@ public:
     // A window became key: alerts shown while there was none appear in it.
     static void keyWindowChanged();
 
+    // Reads below the screen: its title, its message and its buttons by index.
+    Description describe(const ScreenReading& screen) const override;
     std::string typeName() const override { return "AlertView"; }
     std::string displayText() const override { return title_; }
     void layoutSubviews() override;
@@ -123,6 +125,7 @@ public:
     LabelPtr label() const { return label_; }
 
     void layoutSubviews() override;
+    Description describe(const ScreenReading& screen) const override { return {.names = {text_}, .line = text_}; }
     std::string typeName() const override { return "ProgressHUD"; }
     std::string displayText() const override { return text_; }
 

@@ -2,6 +2,7 @@
 
 #include "sys/runloop.h"
 #include "ui/alert_view.h"
+#include "ui/input.h"
 #include "ui/view_controller.h"
 #include "ui/window.h"
 
@@ -110,6 +111,7 @@ void Application::terminate() {
 }
 
 void Application::reset() {
+    Input::cancelPointer();
     AlertView::dismissAll();
     keyWindow_.reset();
     delegate_.reset();

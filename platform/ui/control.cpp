@@ -82,6 +82,8 @@ void Control::touchesCancelled() {
     sendActionsForControlEvents(TouchCancel);
 }
 
+Description Control::describe(const ScreenReading&) const { return {.takesTaps = true}; }
+
 std::string Control::stateDescription() const {
     std::string s;
     auto add = [&](const char* w) { s += (s.empty() ? "" : " ") + std::string(w); };
@@ -92,6 +94,27 @@ std::string Control::stateDescription() const {
 }
 
 // ---- Button ----
+
+namespace {
+// A button's image or background image: darkened while the button is held, unless the button has
+// a picture of its own for the state it is in then.
+class ButtonPicture : public ImageView {
+public:
+    explicit ButtonPicture(bool background) : background_(background) {}
+
+protected:
+    Color imageTint() const override {
+        auto* button = dynamic_cast<const Button*>(superview().get());
+        if (!button || !button->isHighlighted()) return Color::clear();
+        unsigned state = button->state();
+        if (background_ ? button->backgroundImageForState(state) : button->imageForState(state)) return Color::clear();
+        return {0, 0, 0, 0.35};
+    }
+
+private:
+    bool background_;
+};
+}  // namespace
 
 std::shared_ptr<Button> Button::make(Type type, Rect frame) {
     auto b = std::make_shared<Button>(frame);
@@ -121,8 +144,8 @@ const V* Button::lookup(const std::map<unsigned, V>& m, unsigned state) {
 
 void Button::ensureParts() {
     if (titleLabel_) return;
-    backgroundView_ = std::make_shared<ImageView>();
-    imageView_ = std::make_shared<ImageView>();
+    backgroundView_ = std::make_shared<ButtonPicture>(true);
+    imageView_ = std::make_shared<ButtonPicture>(false);
     titleLabel_ = std::make_shared<Label>();
     titleLabel_->setFont(Font::boldSystem(15));
     titleLabel_->setTextAlignment(TextAlignment::Center);
@@ -271,6 +294,33 @@ std::string Button::stateDescription() const {
     if (auto i = currentImage()) add("image=" + i->name);
     if (auto i = currentBackgroundImage()) add("background=" + i->name);
     return s;
+}
+
+ImagePtr Button::currentPicture() const {
+    if (auto image = currentImage()) return image;
+    auto background = currentBackgroundImage();
+    const auto& children = subviews();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        auto* icon = dynamic_cast<const ImageView*>(it->get());
+        if (icon && !icon->isHidden() && icon->currentImage() && icon->currentImage() != background)
+            return icon->currentImage();
+    }
+    return background;
+}
+
+Description Button::describe(const ScreenReading& screen) const {
+    Description d = Control::describe(screen);
+    std::string shown = currentTitle();
+    auto picture = currentPicture();
+    if (shown.empty() && picture) shown = picture->drawnText.empty() ? picture->name : picture->drawnTextOnOneLine();
+    d.names = {shown};
+    if (picture) d.names.push_back(picture->name);
+    d.line = "[" + shown + "]";
+    if (isSelected()) d.line += " (selected)";
+    if (!isEnabled()) d.line += " (disabled)";
+    if (!shown.empty()) d.part = "[" + shown + "]";
+    d.whole = true;
+    return d;
 }
 
 }  // namespace ui

@@ -82,6 +82,8 @@ public:
     // firing (text fields do not).
     virtual bool ownsTaps() const { return true; }
 
+    // A control takes the taps on what lies inside it.
+    Description describe(const ScreenReading& screen) const override;
     std::string typeName() const override { return "Control"; }
     std::string stateDescription() const override;
 
@@ -102,7 +104,8 @@ private:
     ContentVerticalAlignment vAlign_ = ContentVerticalAlignment::Center;
 };
 
-// A custom button: per-state image, background image, title and title colour.
+// A custom button: per-state image, background image, title and title colour. While held, a
+// picture it has none for that state is shown darkened.
 class Button : public Control {
 public:
     enum class Type { Custom, RoundedRect };
@@ -147,6 +150,13 @@ public:
     void addTarget(unsigned events, std::function<void(Button&)> action);
     using Control::addTarget;
 
+    // The picture it shows: its image, else an icon laid over it, else its background image.
+    ImagePtr currentPicture() const;
+    // Reads as "[title]"; without a title as the words drawn in its picture, else the picture's
+    // name; it answers to the picture's name too.
+    Description describe(const ScreenReading& screen) const override;
+    // A disabled button is faded.
+    double stateOpacity() const override { return isEnabled() ? 1 : 0.4; }
     std::string typeName() const override { return "Button"; }
     std::string displayText() const override { return currentTitle(); }
     std::string stateDescription() const override;

@@ -8,7 +8,7 @@ bool shows(const View& v) { return !v.isHidden() && v.alpha() > 0; }
 void dumpInto(const View& v, int depth, bool visibleOnly, std::string& out) {
     if (visibleOnly && !shows(v)) return;
     out.append(static_cast<size_t>(depth) * 2, ' ');
-    out += v.describe();
+    out += v.dumpLine();
     out += '\n';
     for (auto& c : v.subviews()) dumpInto(*c, depth + 1, visibleOnly, out);
 }

@@ -8,7 +8,7 @@
 
 namespace ui {
 
-// A text dump of a view tree: one describe() line a view, indented two spaces a level.
+// A text dump of a view tree: one dumpLine() a view, indented two spaces a level.
 // visibleOnly leaves out hidden (or fully transparent) views with everything under them.
 std::string dumpTree(const View& root, bool visibleOnly = false);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <string>
 
 namespace ui {
@@ -20,6 +21,16 @@ struct Rect {
     bool contains(Point p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
     bool operator==(const Rect&) const = default;
 };
+// Whether two rectangles share some area, and the area they share (empty when none).
+inline bool overlaps(const Rect& a, const Rect& b) {
+    return a.x < b.maxX() && b.x < a.maxX() && a.y < b.maxY() && b.y < a.maxY();
+}
+inline Rect intersection(const Rect& a, const Rect& b) {
+    double x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+    double right = std::min(a.maxX(), b.maxX()), bottom = std::min(a.maxY(), b.maxY());
+    return {x, y, std::max(0.0, right - x), std::max(0.0, bottom - y)};
+}
+
 struct EdgeInsets {
     double top = 0, left = 0, bottom = 0, right = 0;
     bool operator==(const EdgeInsets&) const = default;

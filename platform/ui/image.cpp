@@ -117,4 +117,10 @@ bool Image::isCached(const std::string& name) {
     return gCache.count(name) != 0;
 }
 
+std::string Image::drawnTextOnOneLine() const {
+    std::string text = drawnText;
+    for (size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, " / ");
+    return text;
+}
+
 }  // namespace ui

@@ -20,6 +20,8 @@ struct Image {
     // The text drawn in the picture, as the file's "Title" text chunk gives it (a button's picture
     // often carries the button's title); "" when the file names none. Screen readers read it.
     std::string drawnText;
+    // The drawn text on one line, its lines joined by " / " (how a screen reader reads it).
+    std::string drawnTextOnOneLine() const;
 
     // Through the shared named-image cache; nullptr when there is no such resource.
     static std::shared_ptr<const Image> named(const std::string& name);

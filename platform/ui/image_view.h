@@ -30,8 +30,15 @@ public:
     void setContentMode(ContentMode m);
 
     Size sizeThatFits(Size) const override { return image_ ? image_->size : Size{}; }
+    void paint(PaintContext& p) const override;
+    // A picture that fills most of the screen (a guide page) reads as what the screen shows.
+    Description describe(const ScreenReading& screen) const override;
     std::string typeName() const override { return "ImageView"; }
     std::string stateDescription() const override;
+
+protected:
+    // Laid over the picture's own pixels when it is painted (PaintContext::drawImage); clear: none.
+    virtual Color imageTint() const { return Color::clear(); }
 
 private:
     ImagePtr image_;

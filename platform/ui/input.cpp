@@ -1,7 +1,10 @@
 #include "ui/input.h"
 
+#include <cmath>
+#include <optional>
 #include <vector>
 
+#include "sys/runloop.h"
 #include "ui/alert_view.h"
 #include "ui/application.h"
 #include "ui/control.h"
@@ -14,6 +17,12 @@
 namespace ui {
 
 namespace {
+// A press that travels less than this (in points) before its release is a tap.
+constexpr double kTapSlop = 6;
+// How long a press inside a scroll view waits before it touches what is under it: long enough to
+// tell a drag that scrolls from a press.
+constexpr double kScrollTouchDelay = 0.15;
+
 std::shared_ptr<Window> resolve(Window* w) {
     if (w) return std::static_pointer_cast<Window>(w->shared_from_this());
     return Application::shared().keyWindow();
@@ -24,32 +33,141 @@ std::shared_ptr<View> responder(Window* window) {
     auto w = resolve(window);
     return w ? w->firstResponder() : nullptr;
 }
+
+// The innermost scroll view that a drag from the view moves.
+std::shared_ptr<ScrollView> scrollerAbove(const std::shared_ptr<View>& hit) {
+    for (auto v = hit; v; v = v->superview())
+        if (auto s = std::dynamic_pointer_cast<ScrollView>(v); s && s->isScrollEnabled()) return s;
+    return nullptr;
+}
+
+double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// The press being held (main thread only).
+struct Press {
+    std::shared_ptr<View> hit;
+    std::shared_ptr<ScrollView> scroller;
+    std::vector<std::shared_ptr<GestureRecognizer>> recognized;
+    Point start, last;
+    bool touched = false;  // the hit view has had touchesBegan
+    bool dragging = false;
+    std::uint64_t delay = 0;  // the timer that touches the hit view later
+};
+std::optional<Press> gPress;
+
+void stopDelay(Press& press) {
+    if (press.delay) sys::RunLoop::current().cancelTimer(press.delay);
+    press.delay = 0;
+}
+
+void touch(Press& press) {
+    stopDelay(press);
+    if (press.touched) return;
+    press.touched = true;
+    press.hit->touchesBegan(press.hit->convertFromWindow(press.start));
+}
 }  // namespace
 
-bool Input::tapAt(Point p, Window* window) {
+bool Input::pointerDown(Point p, Window* window) {
+    cancelPointer();
     auto w = resolve(window);
-    if (!w) return false;
-    auto hit = w->hitTest(p);
+    auto hit = w ? w->hitTest(p) : nullptr;
     if (!hit) return false;
+    Press press{hit, scrollerAbove(hit), {}, p, p};
     auto* control = dynamic_cast<Control*>(hit.get());
-    std::vector<std::shared_ptr<GestureRecognizer>> recognized;
     if (!(control && control->ownsTaps())) {
         for (auto v = hit; v; v = v->superview())
             for (auto& g : v->gestureRecognizers())
-                if (g->handlesTap() && g->shouldReceiveTouch(*hit)) recognized.push_back(g);
+                if (g->handlesTap() && g->shouldReceiveTouch(*hit)) press.recognized.push_back(g);
     }
-    Point local = hit->convertFromWindow(p);
-    hit->touchesBegan(local);
+    gPress = std::move(press);
+    if (!gPress->scroller) {
+        touch(*gPress);
+    } else {
+        gPress->delay = sys::RunLoop::current().addTimer(sys::seconds(kScrollTouchDelay), [] {
+            if (!gPress) return;
+            gPress->delay = 0;
+            touch(*gPress);
+        });
+    }
+    return true;
+}
+
+void Input::pointerMove(Point p) {
+    if (!gPress) return;
+    Press& press = *gPress;
+    press.last = p;
+    if (!press.dragging && distance(p, press.start) >= kTapSlop) {
+        press.dragging = true;
+        if (press.scroller) {
+            // The scroll view takes the touch over: what it pressed is let go.
+            stopDelay(press);
+            if (press.touched) press.hit->touchesCancelled();
+            press.touched = false;
+            press.scroller->dragBegin();
+        }
+    }
+    if (press.dragging && press.scroller)
+        press.scroller->dragMove(p.x - press.start.x, p.y - press.start.y);
+    else if (press.touched)
+        press.hit->touchesMoved(press.hit->convertFromWindow(p));
+}
+
+void Input::pointerUp(Point p) {
+    if (!gPress) return;
+    // The pointer comes up where it is.
+    if (!(p == gPress->last)) pointerMove(p);
+    // Taken off first: what the release sets off may press again.
+    Press press = std::move(*gPress);
+    gPress.reset();
+    stopDelay(press);
+    if (press.dragging && press.scroller) {
+        press.scroller->dragEnd();
+        return;
+    }
+    touch(press);
+    Point local = press.hit->convertFromWindow(p);
+    if (press.dragging) {
+        press.hit->touchesEnded(local);
+        return;
+    }
     bool cancel = false;
-    for (auto& g : recognized) cancel = cancel || g->cancelsTouchesInView();
+    for (auto& g : press.recognized) cancel = cancel || g->cancelsTouchesInView();
     if (cancel)
-        hit->touchesCancelled();
+        press.hit->touchesCancelled();
     else
-        hit->touchesEnded(local);
-    for (auto& g : recognized) {
+        press.hit->touchesEnded(local);
+    for (auto& g : press.recognized) {
         auto gv = g->view();
         g->fire(gv ? gv->convertFromWindow(p) : p);
     }
+}
+
+bool Input::isPointerDown() { return gPress.has_value(); }
+
+void Input::cancelPointer() {
+    if (!gPress) return;
+    Press press = std::move(*gPress);
+    gPress.reset();
+    stopDelay(press);
+    if (press.dragging && press.scroller) press.scroller->dragEnd();
+    if (press.touched) press.hit->touchesCancelled();
+}
+
+bool Input::scroll(Point at, double dx, double dy, Window* window) {
+    auto w = resolve(window);
+    if (!w || gPress) return false;
+    auto scroller = scrollerAbove(w->hitTest(at));
+    if (!scroller) return false;
+    scroller->dragBegin();
+    scroller->dragMove(dx, dy);
+    scroller->dragEnd();
+    return true;
+}
+
+bool Input::tapAt(Point p, Window* window) {
+    if (!pointerDown(p, window)) return false;
+    pointerUp(p);
     return true;
 }
 
@@ -62,25 +180,12 @@ bool Input::tap(const std::shared_ptr<View>& view) {
 }
 
 bool Input::drag(Point from, Point to, int steps, Window* window) {
-    auto w = resolve(window);
-    if (!w) return false;
-    auto hit = w->hitTest(from);
-    if (!hit) return false;
+    if (!pointerDown(from, window)) return false;
     if (steps < 1) steps = 1;
-    std::shared_ptr<ScrollView> scroller;
-    for (auto v = hit; v && !scroller; v = v->superview())
-        if (auto s = std::dynamic_pointer_cast<ScrollView>(v); s && s->isScrollEnabled()) scroller = s;
     double dx = to.x - from.x, dy = to.y - from.y;
-    if (!scroller) {
-        hit->touchesBegan(hit->convertFromWindow(from));
-        for (int i = 1; i <= steps; ++i)
-            hit->touchesMoved(hit->convertFromWindow({from.x + dx * i / steps, from.y + dy * i / steps}));
-        hit->touchesEnded(hit->convertFromWindow(to));
-        return true;
-    }
-    scroller->dragBegin();
-    for (int i = 1; i <= steps; ++i) scroller->dragMove(dx * i / steps, dy * i / steps);
-    scroller->dragEnd();
+    for (int i = 1; i < steps; ++i) pointerMove({from.x + dx * i / steps, from.y + dy * i / steps});
+    pointerMove(to);
+    pointerUp(to);
     return true;
 }
 

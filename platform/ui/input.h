@@ -13,14 +13,35 @@ class Window;
 // window coordinates; the window defaults to the application's key window. Each call answers
 // whether the input reached anything.
 struct Input {
-    // Hit-tests the point: the hit view gets touchesBegan/Ended (a control fires touch-up-inside);
-    // tap recognizers on it or its ancestors fire when their delegates agree, except over a control
-    // that owns its taps (buttons).
+    // The pointer (a finger; the mouse's left button) goes down, moves and comes up. One gesture
+    // recogniser turns these into what the platform does with a touch:
+    // - the view under the pointer is touched at once (a button shows its highlight while held);
+    //   inside a scroll view only after a moment, or at the release, so a drag that scrolls
+    //   presses nothing;
+    // - a release within a few points of the press is a tap: the view gets the end of the touch
+    //   (a control fires touch-up-inside) and tap recognizers on it or its ancestors fire when
+    //   their delegates agree, except over a control that owns its taps (buttons);
+    // - a move further than that is a drag: the innermost scroll view under the press follows the
+    //   pointer (the touched view is let go); elsewhere the touched view follows the moves, and
+    //   a release off a button taps nothing.
+    // pointerDown answers whether the press touched anything; a press while another is held ends
+    // that one first.
+    static bool pointerDown(Point p, Window* window = nullptr);
+    static void pointerMove(Point p);
+    static void pointerUp(Point p);
+    // Whether a press is held; cancelPointer() lets it go without a tap: a scroll view being
+    // dragged settles, a touched view has its touch cancelled.
+    static bool isPointerDown();
+    static void cancelPointer();
+    // The wheel: scrolls the innermost scroll view under the point by (dx, dy) points of finger
+    // movement. Nothing while a press is held.
+    static bool scroll(Point at, double dx, double dy, Window* window = nullptr);
+
+    // A press and a release at the point.
     static bool tapAt(Point p, Window* window = nullptr);
     // Taps the centre of the view's frame in its window (whatever lies on top there gets the tap).
     static bool tap(const std::shared_ptr<View>& view);
-    // A drag from one point to the other in steps: scrolls the innermost scroll view under `from`;
-    // elsewhere the hit view gets the touches.
+    // A press at `from`, moves in steps, and a release at `to`.
     static bool drag(Point from, Point to, int steps = 8, Window* window = nullptr);
     // Typing goes to the first responder, on the keyboard it asks for: the keys that keyboard
     // lacks type nothing (a number pad types digits only).

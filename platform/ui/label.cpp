@@ -1,5 +1,7 @@
 #include "ui/label.h"
 
+#include "ui/paint_context.h"
+
 namespace ui {
 
 void Label::setText(std::string t) {
@@ -49,5 +51,15 @@ Size Label::sizeThatFits(Size limit) const {
     if (lines_ == 1) return measureText(text_, font_, 0, 1, LineBreakMode::Clip);
     return measureText(text_, font_, limit.width, lines_, lineBreak_);
 }
+
+void Label::paint(PaintContext& p) const {
+    Rect box{0, 0, frame().width, frame().height};
+    if (shadowColor_ && shadowColor_->a > 0)
+        p.drawText(text_, font_, *shadowColor_, {box.x + shadowOffset_.width, box.y + shadowOffset_.height, box.width, box.height},
+                   alignment_, lines_, lineBreak_);
+    p.drawText(text_, font_, currentTextColor(), box, alignment_, lines_, lineBreak_);
+}
+
+Description Label::describe(const ScreenReading&) const { return {.names = {text_}, .line = text_, .part = text_}; }
 
 }  // namespace ui

@@ -39,6 +39,8 @@ public:
     // Measured text size within limit.width (one line when numberOfLines is 1).
     Size sizeThatFits(Size limit) const override;
 
+    void paint(PaintContext& p) const override;
+    Description describe(const ScreenReading& screen) const override;
     std::string typeName() const override { return "Label"; }
     std::string displayText() const override { return text_; }
     std::string stateDescription() const override { return highlighted_ ? "highlighted" : ""; }

@@ -46,10 +46,23 @@ void NavigationBar::setTitleTextAttributes(TitleTextAttributes a) {
     markDisplayChanged();
 }
 
+namespace {
+// The bar reads its title above the screen; the label that shows it does not read it again.
+class BarTitleLabel : public Label {
+public:
+    Description describe(const ScreenReading& screen) const override { return {.names = {text()}}; }
+};
+}  // namespace
+
+Description NavigationBar::describe(const ScreenReading&) const {
+    std::string title = displayText();
+    return {.names = {title}, .heading = "== " + title + " =="};
+}
+
 void NavigationBar::ensureParts() {
     if (background_) return;
     background_ = std::make_shared<ImageView>();
-    titleLabel_ = std::make_shared<Label>();
+    titleLabel_ = std::make_shared<BarTitleLabel>();
     titleLabel_->setTextAlignment(TextAlignment::Center);
     addSubview(background_);
     addSubview(titleLabel_);

@@ -131,4 +131,46 @@ std::string ScrollView::stateDescription() const {
     return buf;
 }
 
+namespace {
+// The first view inside `root` that shows and takes taps under a name, in reading order.
+std::string firstTappableName(const View& root, const ScreenReading& screen) {
+    for (const auto& child : root.subviews()) {
+        if (child->isHidden()) continue;
+        if (screen.shows(*child)) {
+            Description d = child->describe(screen);
+            if (d.takesTaps && !d.names.empty() && !d.names.front().empty()) return d.names.front();
+        }
+        if (auto name = firstTappableName(*child, screen); !name.empty()) return name;
+    }
+    return {};
+}
+}  // namespace
+
+Description ScrollView::describe(const ScreenReading& screen) const {
+    if (!paging_) return {};
+    const Rect f = frameInWindow();
+    const bool across = contentSize_.width > f.width;
+    const double page = across ? f.width : f.height;
+    if (page <= 0) return {};
+    const int count = static_cast<int>(std::ceil((across ? contentSize_.width : contentSize_.height) / page - 0.01));
+    const int index = static_cast<int>(std::lround((across ? contentOffset().x : contentOffset().y) / page)) + 1;
+    auto at = [](double v) { return std::to_string(static_cast<int>(std::lround(v))); };
+    const double midX = f.x + f.width / 2, midY = f.y + f.height / 2;
+    // A swipe across most of the page, from its far edge towards its near one.
+    std::string next = across ? "drag " + at(f.maxX() - 20) + " " + at(midY) + " " + at(f.x + 20) + " " + at(midY)
+                              : "drag " + at(midX) + " " + at(f.maxY() - 20) + " " + at(midX) + " " + at(f.y + 20);
+    std::string back = across ? "drag " + at(f.x + 20) + " " + at(midY) + " " + at(f.maxX() - 20) + " " + at(midY)
+                              : "drag " + at(midX) + " " + at(f.y + 20) + " " + at(midX) + " " + at(f.maxY() - 20);
+    std::string out = "(page " + std::to_string(index) + " of " + std::to_string(count);
+    if (index < count) {
+        out += ": " + next + " for the next page";
+        if (index > 1) out += ", " + back + " for the one before";
+    } else {
+        out += ", the last";
+        if (std::string name = firstTappableName(*this, screen); !name.empty()) out += ": tap " + name + " to go on";
+        if (index > 1) out += "; " + back + " for the page before";
+    }
+    return {.footer = out + ")"};
+}
+
 }  // namespace ui

@@ -69,6 +69,9 @@ public:
     bool isDecelerating() const { return decelerating_; }
     int currentPage() const;
 
+    // A paging view reads, below the screen, which page shows and the drags that turn it (or the
+    // button that goes on from the last).
+    Description describe(const ScreenReading& screen) const override;
     std::string typeName() const override { return "ScrollView"; }
     std::string stateDescription() const override;
 

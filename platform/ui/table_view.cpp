@@ -1,9 +1,11 @@
 #include "ui/table_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "sys/log.h"
+#include "ui/paint_context.h"
 
 namespace ui {
 
@@ -29,6 +31,18 @@ DisclosureIndicatorView::DisclosureIndicatorView() : Label(Rect{0, 0, 12, 20}, "
     setFont(Font::boldSystem(20));
     setTextColor(Color::rgb255(199, 199, 204));
     setTextAlignment(TextAlignment::Center);
+}
+
+void DisclosureIndicatorView::paint(PaintContext& p) const {
+    const double cx = frame().width / 2, cy = frame().height / 2, h = std::min(9.0, frame().height * 0.45);
+    p.strokeLine({{cx - h / 4, cy - h / 2}, {cx + h / 4, cy}, {cx - h / 4, cy + h / 2}}, currentTextColor(), 2.5,
+                 LineCap::Square);
+}
+
+Description DisclosureIndicatorView::describe(const ScreenReading& screen) const {
+    Description d = Label::describe(screen);
+    d.part.clear();
+    return d;
 }
 
 // ---- TableViewCell ----
@@ -215,6 +229,12 @@ void TableViewCell::layoutSubviews() {
         textLabel_->setFrame({x, 0, tw, b.height});
     }
     separator_->setFrame({0, b.height - kSeparatorHeight, b.width, kSeparatorHeight});
+}
+
+Description TableViewCell::describe(const ScreenReading& screen) const {
+    std::string line;
+    for (const std::string& part : screen.partsInside(*this)) line += (line.empty() ? "" : " | ") + part;
+    return {.line = "- " + (line.empty() ? std::string("(row)") : line), .whole = true, .takesTaps = true};
 }
 
 std::string TableViewCell::stateDescription() const {
@@ -571,6 +591,34 @@ void TableView::touchesCancelled() {
     if (!touched_) return;
     if (auto cell = cellForRowAtIndexPath(*touched_)) cell->setHighlighted(false);
     touched_.reset();
+}
+
+namespace {
+// The drag that scrolls a visible area by half its height (down: the content moves up).
+std::string verticalDrag(const Rect& visible, bool down) {
+    auto at = [](double v) { return std::to_string(static_cast<int>(std::lround(v))); };
+    std::string x = at(visible.x + visible.width / 2);
+    std::string low = at(visible.y + visible.height * 0.75), high = at(visible.y + visible.height * 0.25);
+    return down ? "drag " + x + " " + low + " " + x + " " + high : "drag " + x + " " + high + " " + x + " " + low;
+}
+}  // namespace
+
+Description TableView::describe(const ScreenReading& screen) const {
+    std::vector<std::string> above, below;
+    const double top = contentOffset().y;
+    for (const auto& [path, cell] : cells_) {
+        if (!cell || cell->isHidden() || screen.shows(*cell)) continue;
+        (cell->frame().y < top ? above : below).push_back(cell->describe(screen).line);
+    }
+    if (above.empty() && below.empty()) return {};
+    const Rect visible = intersection(frameInWindow(), screen.screen());
+    std::string out = "(rows off-screen:";
+    if (!below.empty()) out += " " + verticalDrag(visible, true) + " scrolls down";
+    if (!above.empty()) out += (below.empty() ? " " : ", ") + verticalDrag(visible, false) + " scrolls up";
+    out += ")";
+    for (auto& line : above) out += "\n" + line + " (off-screen, above)";
+    for (auto& line : below) out += "\n" + line + " (off-screen, below)";
+    return {.after = out};
 }
 
 }  // namespace ui

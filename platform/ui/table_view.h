@@ -33,6 +33,10 @@ enum class TableViewScrollPosition { None, Top, Middle, Bottom };
 class DisclosureIndicatorView : public Label {
 public:
     DisclosureIndicatorView();
+    // A thin chevron in the text colour.
+    void paint(PaintContext& p) const override;
+    // Decoration: a row does not read it.
+    Description describe(const ScreenReading& screen) const override;
     std::string typeName() const override { return "DisclosureIndicator"; }
 };
 
@@ -82,6 +86,8 @@ public:
     }
 
     void layoutSubviews() override;
+    // Reads as one line: "- " and the texts, buttons and fields in it, left to right.
+    Description describe(const ScreenReading& screen) const override;
     std::string typeName() const override { return "TableViewCell"; }
     std::string stateDescription() const override;
 
@@ -216,6 +222,8 @@ public:
 
     void didMoveToWindow() override;
     void setFrame(Rect f) override;
+    // After its rows on screen, the rows out of sight and the drags that bring them in.
+    Description describe(const ScreenReading& screen) const override;
     std::string typeName() const override { return "TableView"; }
 
 protected:

@@ -12,6 +12,17 @@ namespace ui {
 namespace {
 std::mutex gMutex;
 
+// No label shows more than a screenful of text, so no more is laid out: Pango takes about a
+// hundred bytes a character, and a reply may carry megabytes of it.
+constexpr size_t kMaxLaidOutChars = 8192;
+
+std::string_view laidOutPart(std::string_view text) {
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++chars > kMaxLaidOutChars) return text.substr(0, i);
+    return text;
+}
+
 PangoContext* sharedContext() {
     static PangoContext* ctx = [] {
         PangoFontMap* map = pango_cairo_font_map_new();  // owned for the process
@@ -35,7 +46,8 @@ void configureLayout(PangoLayout* layout, const std::string& text, const Font& f
     pango_font_description_set_weight(desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
-    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+    const std::string_view part = laidOutPart(text);
+    pango_layout_set_text(layout, part.data(), static_cast<int>(part.size()));
     pango_layout_set_width(layout, width > 0 ? static_cast<int>(width * PANGO_SCALE) : -1);
     switch (mode) {
         case LineBreakMode::CharWrap: pango_layout_set_wrap(layout, PANGO_WRAP_CHAR); break;
@@ -103,7 +115,7 @@ Size measureUncached(const std::string& text, const Font& font, double maxWidth,
 Size measureText(const std::string& text, const Font& font, double maxWidth, int maxLines, LineBreakMode mode) {
     if (text.empty()) return {0, 0};
     std::lock_guard lock(gMutex);
-    MeasureKey key{text, font.size, maxWidth, font.bold, maxLines, mode};
+    MeasureKey key{std::string(laidOutPart(text)), font.size, maxWidth, font.bold, maxLines, mode};
     if (auto it = gMeasured.find(key); it != gMeasured.end()) return it->second;
     Size size = measureUncached(text, font, maxWidth, maxLines, mode);
     if (gMeasured.size() >= kMeasuredLimit) gMeasured.clear();

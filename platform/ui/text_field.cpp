@@ -1,5 +1,9 @@
 #include "ui/text_field.h"
 
+#include <algorithm>
+
+#include "ui/paint_context.h"
+
 namespace ui {
 
 size_t utf8Length(const std::string& s) {
@@ -191,6 +195,62 @@ std::string TextField::stateDescription() const {
     if (editing_) add("editing");
     if (keyboardLimitsTyping(keyboard_)) add(keyboardName(keyboard_));
     return s;
+}
+
+void TextField::paint(PaintContext& p) const {
+    const Rect b{0, 0, frame().width, frame().height};
+    switch (borderStyle_) {
+    case TextBorderStyle::None: break;
+    case TextBorderStyle::Line: p.strokeRect({0.5, 0.5, b.width - 1, b.height - 1}, 0, Color::black(), 1); break;
+    case TextBorderStyle::Bezel:
+    case TextBorderStyle::RoundedRect: {
+        Rect edge{0.5, 0.5, b.width - 1, b.height - 1};
+        double radius = borderStyle_ == TextBorderStyle::RoundedRect ? 6 : 0;
+        p.fillRoundedRect(edge, radius, Color::white());
+        p.strokeRect(edge, radius, {0.75, 0.75, 0.75, 1}, 1);
+        break;
+    }
+    }
+    Rect r = textRect();
+    r.x -= bounds().x;
+    r.y -= bounds().y;
+    const bool empty = text_.empty();
+    const std::string shown = empty ? placeholder_ : displayText();
+    const Color color = empty ? Color{0.7, 0.7, 0.72, 1} : textColor_;
+    const double width = shown.empty() ? 0 : measureText(shown, font_, 0, 1, LineBreakMode::Clip).width;
+    TextAlignment align = alignment_;
+    const bool editing = isFirstResponder();
+    // While typing, a text longer than the field shows its end, where the caret is.
+    if (editing && !empty && width > r.width) align = TextAlignment::Right;
+    p.save();
+    p.clip({r.x, 0, r.width, b.height});
+    Rect line = r;
+    if (width > r.width) {  // one line, never wrapped
+        if (align == TextAlignment::Right) line.x = r.x + r.width - width;
+        line.width = width;
+    }
+    p.drawText(shown, font_, color, line, align, 1, LineBreakMode::Clip);
+    if (editing) {
+        double textWidth = empty ? 0 : std::min(width, r.width);
+        double x = align == TextAlignment::Right    ? r.x + r.width
+                   : align == TextAlignment::Center ? r.x + (r.width + textWidth) / 2
+                                                    : r.x + textWidth;
+        double h = lineHeight(font_);
+        p.fillRect({std::min(x, r.x + r.width - 2), r.y + (r.height - h) / 2, 2, h}, {0.26, 0.42, 0.95, 1});
+    }
+    p.restore();
+}
+
+Description TextField::describe(const ScreenReading& screen) const {
+    Description d = Control::describe(screen);
+    const std::string shown = displayText();
+    d.names = {shown, placeholder_};
+    d.part = "<" + shown + ">";
+    d.line = d.part;
+    // A filled field is still tapped by its placeholder.
+    if (!text_.empty() && !placeholder_.empty()) d.line += " (" + placeholder_ + ")";
+    d.whole = true;
+    return d;
 }
 
 }  // namespace ui

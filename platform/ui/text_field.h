@@ -87,6 +87,11 @@ public:
     void layoutSubviews() override;
     void setFrame(Rect f) override;
 
+    // Its frame by border style, then the text (dots when secure) or the grey placeholder, and the
+    // caret while it takes the typing.
+    void paint(PaintContext& p) const override;
+    // Reads as "<what it shows>", and answers to its placeholder even when filled.
+    Description describe(const ScreenReading& screen) const override;
     std::string typeName() const override { return "TextField"; }
     // What shows: the text (dots when secure), or the placeholder while empty.
     std::string displayText() const override;

@@ -290,7 +290,7 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& g) {
 
 // ---- description ----
 
-std::string View::describe() const {
+std::string View::dumpLine() const {
     std::string s = typeName() + " (" + num(frame_.x) + "," + num(frame_.y) + "," + num(frame_.width) + "," +
                     num(frame_.height) + ")";
     std::string text = displayText();

@@ -11,6 +11,9 @@ namespace ui {
 
 class Window;
 class GestureRecognizer;
+class PaintContext;
+class ScreenReading;
+class View;
 
 // Media timing names for LayerAnimation::timing.
 namespace timing {
@@ -63,8 +66,53 @@ struct AnimationRecord {
     std::uint64_t timer = 0;
 };
 
+// How a view reads to a person. The console prints `line` where the view shows and `tap TEXT`
+// finds the view by its `names`; the tests' find() reads the screen the same way. A view says so by
+// overriding View::describe(); what it leaves empty reads as nothing.
+//
+//     ui::Description Dot::describe(const ui::ScreenReading&) const {
+//         return {.names = {"dot"}, .line = "dot", .part = "dot"};
+//     }
+struct Description {
+    // The texts a person calls the view by, the one it shows first ("" entries count for nothing).
+    std::vector<std::string> names{};
+    // Its line on the console (several, separated by "\n", for a view that shows more), printed in
+    // reading order where the view shows; "" prints none.
+    std::string line{};
+    // How it reads inside a view that reads as one (a table row); "" adds nothing there.
+    std::string part{};
+    // What lies inside the view reads as part of it (through `part`), not on its own: a button's
+    // title label, a row's texts, an alert's buttons.
+    bool whole = false;
+    // A tap on the view or on anything inside it is a tap on the view: `tap TEXT` on the title of a
+    // button taps the button, on a text in a row taps the row.
+    bool takesTaps = false;
+    // Lines printed above the whole screen (a title bar's title), after the view and everything
+    // inside it (a list's rows out of sight), and below the whole screen (the alert on top, the
+    // page a paging view shows).
+    std::string heading{}, after{}, footer{};
+};
+
+// The screen being read, for a view whose reading depends on what else shows (describe()).
+class ScreenReading {
+public:
+    virtual ~ScreenReading() = default;
+    // The window's bounds.
+    virtual Rect screen() const = 0;
+    // Whether the view shows now: neither it nor an ancestor hidden or transparent, and some of it
+    // inside the window and the bounds of every ancestor that clips.
+    virtual bool shows(const View& view) const = 0;
+    // The `part`s of the views inside `view` that are not hidden, in reading order, leaving out
+    // what lies inside a view that reads as a whole.
+    virtual std::vector<std::string> partsInside(const View& view) const = 0;
+};
+
 // A rectangle in its parent's coordinates with ordered children. A parent owns its children; the
 // parent link is weak. Subclasses add content (text, image, control state).
+//
+// A new kind of view lives in one file: it paints what it shows by overriding paint() (see
+// ui/paint_context.h) and says how it reads by overriding describe(); the painter, the console and
+// the tests take it from there.
 class View : public std::enable_shared_from_this<View> {
 public:
     View() = default;
@@ -140,12 +188,26 @@ public:
     virtual void subviewsChanged() {}
     virtual void layoutSubviews() {}
 
-    // For dumps and tests: the class name ("View", "Label", "Button", ...) and the text it shows.
+    // Paints what this kind of view shows, in its own coordinates, over its background and under
+    // its subviews (ui/paint_context.h). The base paints nothing.
+    virtual void paint(PaintContext& context) const {}
+    // The share of its alpha the view is painted with, all inside it too, for its state (a
+    // disabled button is faded).
+    virtual double stateOpacity() const { return 1; }
+    // True while what the view paints changes with time alone (a spinning indicator): the window
+    // keeps painting frames while it shows.
+    virtual bool changesWithTime() const { return false; }
+
+    // How the view reads to a person (see Description). The base reads as nothing and lets the
+    // views inside it read on their own.
+    virtual Description describe(const ScreenReading& screen) const { return {}; }
+
+    // For dumps: the class name ("View", "Label", "Button", ...) and the text it shows.
     virtual std::string typeName() const { return "View"; }
     virtual std::string displayText() const { return {}; }
-    // One line describing this view (type, frame, text, state) for text dumps.
-    virtual std::string describe() const;
-    // Extra state words for describe() ("selected", "disabled", ...), space separated.
+    // One line for a text dump of the tree (type, frame, text, state).
+    std::string dumpLine() const;
+    // Extra state words for dumpLine() ("selected", "disabled", ...), space separated.
     virtual std::string stateDescription() const { return {}; }
     // Visible on screen: not hidden, alpha > 0, and every ancestor likewise.
     bool isVisibleInTree() const;

@@ -153,19 +153,26 @@ public:
             if (const GumboAttribute* alt = gumbo_get_attribute(&n->v.element.attributes, "alt")) appendCollapsed(text_, alt->value);
             return;
         }
-        if (t == GUMBO_TAG_A) {
-            if (const GumboAttribute* href = gumbo_get_attribute(&n->v.element.attributes, "href")) {
-                flush();
-                std::string label;
-                collectText(n, label);
-                WebPageItem item;
-                item.kind = WebPageItem::Kind::Link;
-                item.href = resolveURL(base_, href->value);
-                item.text = tidy(label);
-                if (item.text.empty()) item.text = item.href;
-                page_.items.push_back(std::move(item));
-                return;
-            }
+        const GumboAttribute* href =
+            t == GUMBO_TAG_A ? gumbo_get_attribute(&n->v.element.attributes, "href") : nullptr;
+        const GumboAttribute* onclick = gumbo_get_attribute(&n->v.element.attributes, "onclick");
+        if (href || onclick) {
+            flush();
+            std::string label;
+            collectText(n, label);
+            // A button made of an <input> shows its value.
+            if (const GumboAttribute* value = gumbo_get_attribute(&n->v.element.attributes, "value");
+                value && t == GUMBO_TAG_INPUT)
+                appendCollapsed(label, value->value);
+            WebPageItem item;
+            item.kind = WebPageItem::Kind::Link;
+            if (href) item.href = resolveURL(base_, href->value);
+            if (onclick) item.onclick = onclick->value;
+            item.text = tidy(label);
+            if (item.text.empty()) item.text = item.href;
+            // Nothing to show is nothing to tap.
+            if (!item.text.empty()) page_.items.push_back(std::move(item));
+            return;
         }
         int level = headingLevel(t);
         bool block = isBlock(t);

@@ -1,6 +1,7 @@
 #pragma once
 // What the web view shows of a page: its title and, in document order, its headings, text blocks
-// and links. Built from HTML by a real parser (gumbo); scripts, styles and the head are left out.
+// and links (an element with an onclick handler is a link too). Built from HTML by a real parser
+// (gumbo); styles and the head are left out, and scripts are kept apart for the engine.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +12,10 @@ struct WebPageItem {
     enum class Kind { Heading, Text, Link };
     Kind kind = Kind::Text;
     std::string text;  // whitespace collapsed; "<br>" kept as a line feed
-    std::string href;  // links: the absolute address (resolved against the page)
+    std::string href;  // links: the absolute address (resolved against the page); "" for an
+                       // element that has only an onclick handler
     int level = 0;     // headings: 1 to 6
+    std::string onclick;  // links: the source of the element's onclick handler, "" for none
     bool operator==(const WebPageItem&) const = default;
 };
 
@@ -20,7 +23,7 @@ struct WebPage {
     std::string url;    // the address the page was loaded from
     std::string title;  // the <title>, whitespace collapsed
     std::vector<WebPageItem> items;
-    // Scripts of the page's <script> elements, in order (no engine runs them; the hooks see them).
+    // Sources of the page's inline <script> elements, in document order.
     std::vector<std::string> scripts;
 
     // Parses UTF-8 HTML; relative links resolve against baseURL (or the page's <base href>).

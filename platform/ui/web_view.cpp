@@ -6,6 +6,7 @@
 #include "sys/log.h"
 #include "sys/runloop.h"
 #include "ui/gesture.h"
+#include "net/form.h"
 #include "net/http.h"
 
 namespace ui {
@@ -43,7 +44,9 @@ WebPage pageFor(const std::string& url, const std::string& contentType, const st
     WebPage page;
     page.url = url;
     if (type.rfind("text/", 0) == 0 || type == "application/json") {
-        if (!body.empty()) page.items.push_back({WebPageItem::Kind::Text, body, "", 0});
+        WebPageItem block;
+        block.text = body;
+        if (!body.empty()) page.items.push_back(std::move(block));
     }
     return page;
 }
@@ -124,7 +127,16 @@ void WebView::navigate(const std::string& url, WebViewNavigationType type) {
     std::string target = page_.url.empty() ? url : resolveURL(page_.url, url);
     if (target.empty()) return;
     if (urlScheme(target) == "javascript") {
-        stringByEvaluatingJavaScriptFromString(target.substr(target.find(':') + 1));
+        // The address is percent-decoded before it runs, as browsers do.
+        std::string code = target.substr(target.find(':') + 1);
+        stringByEvaluatingJavaScriptFromString(net::percentDecode(code).value_or(code));
+        return;
+    }
+    size_t hash = target.find('#');
+    if (hash != std::string::npos && !page_.url.empty() && !loading_ &&
+        target.compare(0, hash, page_.url, 0, page_.url.find('#')) == 0) {
+        // A jump inside the shown page ("#top"): the delegate is asked, nothing loads.
+        if (auto d = delegate()) d->webView_shouldStartLoadWithRequest_navigationType(*this, target, type);
         return;
     }
     start(target, Kind::New, -1, type);
@@ -218,8 +230,33 @@ void WebView::failed(std::uint64_t serial, const std::string& error) {
 
 void WebView::show(WebPage page) {
     page_ = std::move(page);
+    script_.reset();
+    ++pageSerial_;
     layoutPage();
     scroll_->setContentOffset({0, 0});
+    // Inline scripts run once the page is there, in document order, before the finish is reported.
+    std::vector<std::string> scripts = page_.scripts;
+    for (auto& source : scripts) pageScript().evaluate(source);
+}
+
+PageScript& WebView::pageScript() {
+    if (!script_) {
+        std::weak_ptr<View> weak = weak_from_this();
+        std::uint64_t serial = pageSerial_;
+        script_ = std::make_unique<PageScript>(page_.url, [weak, serial](const std::string& url) {
+            // Not inline: the script finishes first, and the approval runs outside it.
+            sys::RunLoop::current().post([weak, serial, url] {
+                auto self = std::static_pointer_cast<WebView>(weak.lock());
+                if (self && self->pageSerial_ == serial) self->navigate(url, WebViewNavigationType::Other);
+            });
+        });
+    }
+    return *script_;
+}
+
+void WebView::followLink(const std::string& href, const std::string& onclick) {
+    if (!onclick.empty() && !pageScript().runHandler(onclick)) return;
+    if (!href.empty()) navigate(href);
 }
 
 void WebView::layoutPage() {
@@ -250,9 +287,9 @@ void WebView::layoutPage() {
         case WebPageItem::Kind::Link: {
             auto link = std::make_shared<WebLinkLabel>(Rect{}, item.text, item.href);
             link->setTextColor(Color::blue());
-            std::string href = item.href;
-            link->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak, href](GestureRecognizer&) {
-                if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->navigate(href);
+            std::string href = item.href, onclick = item.onclick;
+            link->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak, href, onclick](GestureRecognizer&) {
+                if (auto self = std::static_pointer_cast<WebView>(weak.lock())) self->followLink(href, onclick);
             }));
             place(link, Font::system(14));
             break;
@@ -271,8 +308,7 @@ std::vector<std::shared_ptr<Label>> WebView::linkViews() const {
 }
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
-    evaluated_.push_back(script);
-    return scriptHandler_ ? scriptHandler_(*this, script) : std::string();
+    return pageScript().evaluate(script);
 }
 
 }  // namespace ui

@@ -4,9 +4,10 @@
 // scroll view. A tap on a link asks the delegate's approval before anything loads. Loads are
 // asynchronous: the start, the finish and a failure reach the delegate on the run loop.
 //
-// No script engine runs. The script hook stays: scripts given to
-// stringByEvaluatingJavaScriptFromString() are recorded and handed to a script handler when one is
-// set, and "javascript:" links are evaluated that way instead of loaded.
+// Each page's scripts run in its own PageScript (ui/page_script.h): its inline <script> elements
+// once it is laid out, before the finish is reported; onclick handlers and "javascript:" links when
+// tapped; and what stringByEvaluatingJavaScriptFromString() is given. A script's navigation goes
+// through the delegate's approval like a tap on a link, posted to the run loop.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "ui/label.h"
+#include "ui/page_script.h"
 #include "ui/scroll_view.h"
 #include "ui/web_page.h"
 
@@ -69,14 +71,14 @@ public:
     int historyIndex() const { return index_; }
 
     // What a tap on a link does: the address goes through the delegate's approval, then loads.
-    // Also the way a script navigates (window.location.href = url).
+    // A "javascript:" address runs in the page instead; a jump to a fragment of the shown page is
+    // approved but loads nothing.
     void navigate(const std::string& url, WebViewNavigationType type = WebViewNavigationType::LinkClicked);
 
-    // Script hook. Returns what the handler returns, or "" when none is set.
-    using ScriptHandler = std::function<std::string(WebView&, const std::string& script)>;
-    void setScriptHandler(ScriptHandler h) { scriptHandler_ = std::move(h); }
+    // Runs a script in the shown page; its completion value as text ("" for none or an error).
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
-    const std::vector<std::string>& evaluatedScripts() const { return evaluated_; }
+    // The latest uncaught error of the page's scripts, as a browser's console shows it ("" none).
+    std::string lastScriptError() const { return script_ ? script_->lastError() : std::string(); }
 
     // The views the page is laid out in (the scroll view's content), and the link views in order.
     std::shared_ptr<ScrollView> scrollView() const { return scroll_; }
@@ -95,6 +97,10 @@ private:
                   const std::string& body);
     void failed(std::uint64_t serial, const std::string& error);
     void show(WebPage page);
+    // The shown page's scripts (made for the blank page when nothing has loaded yet).
+    PageScript& pageScript();
+    // A tap on a link: its onclick handler, then (unless that returned false) its address.
+    void followLink(const std::string& href, const std::string& onclick);
     void layoutPage();
     void ensureParts();
 
@@ -116,8 +122,9 @@ private:
     bool pendingInline_ = false;
     std::uint64_t transfer_ = 0;
 
-    ScriptHandler scriptHandler_;
-    std::vector<std::string> evaluated_;
+    std::unique_ptr<PageScript> script_;
+    // Bumped with every page shown: a navigation a script asked for is dropped once its page is gone.
+    std::uint64_t pageSerial_ = 0;
 };
 
 using WebViewPtr = std::shared_ptr<WebView>;

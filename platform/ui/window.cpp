@@ -1,6 +1,11 @@
 #include "ui/window.h"
 
 #include <algorithm>
+#include <ctime>
+
+#include "sys/bundle.h"
+#include "sys/clock.h"
+#include "ui/paint_context.h"
 
 #include "ui/alert_view.h"
 #include "ui/application.h"
@@ -26,6 +31,23 @@ void StatusBar::update() {
         indicator_->startAnimating();
     else
         indicator_->stopAnimating();
+}
+
+void StatusBar::paint(PaintContext& p) const {
+    const double width = frame().width, height = frame().height;
+    std::time_t t = std::time_t(sys::Clock::current().unixTime());
+    std::tm local{};
+    localtime_r(&t, &local);
+    char clock[8];
+    std::strftime(clock, sizeof clock, "%H:%M", &local);
+    p.drawText(clock, Font::boldSystem(12), Color::white(), {0, 0, width, height}, TextAlignment::Center, 1,
+               LineBreakMode::Clip);
+    p.drawText(sys::Bundle::main().displayName(), Font::system(12), Color::white(), {24, 0, 100, height}, TextAlignment::Left, 1,
+               LineBreakMode::Clip);
+    const double x = width - 30, y = (height - 9) / 2;
+    p.strokeRect({x + 0.5, y + 0.5, 22, 9}, 0, Color::white(), 1);
+    p.fillRect({x + 23, y + 3, 2, 4}, Color::white());
+    p.fillRect({x + 2, y + 2, 19, 6}, Color::white());
 }
 
 Window::Window(Rect frame) : View(frame) {}

@@ -16,6 +16,9 @@ public:
     explicit StatusBar(Rect frame);
     void update();
     std::shared_ptr<ActivityIndicatorView> networkIndicator() const { return indicator_; }
+    // The application's name (the bundle's display name), the local time and the battery, in
+    // white on the black bar.
+    void paint(PaintContext& p) const override;
     std::string typeName() const override { return "StatusBar"; }
 
 private:

@@ -81,6 +81,39 @@ std::string cookie_for(const std::string& token) {
     return std::string(kSessionCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Lax";
 }
 
+// Password guesses back off per account and per client address (many users may share one).
+constexpr Backoff::Rule kPerAccount{5}, kPerAddress{20};
+
+class Guess {
+public:
+    Guess(Call& c, std::string account, const char* kind)
+        : c_(c), account_(std::move(account)), address_(std::string(kind) + "@" + c.remote_addr) {}
+    // The refusal while the account or the address has to wait.
+    std::optional<json> refused() const {
+        std::int64_t now = c_.store.now();
+        auto wait = std::max(c_.store.backoff().closed(account_, now).value_or(0),
+                             c_.store.backoff().closed(address_, now).value_or(0));
+        if (wait <= 0) return std::nullopt;
+        std::string when = wait < 60 ? std::to_string(wait) + "秒" : std::to_string((wait + 59) / 60) + "分钟";
+        return fail("密码错误次数过多，请" + when + "后再试");
+    }
+    void failed() const {
+        c_.store.backoff().failed(account_, kPerAccount, c_.store.now());
+        c_.store.backoff().failed(address_, kPerAddress, c_.store.now());
+    }
+    void succeeded() const { c_.store.backoff().succeeded(account_); }
+
+private:
+    Call& c_;
+    std::string account_, address_;
+};
+
+std::string column_text(Db& db, const char* sql, std::int64_t id) {
+    Stmt st(db, sql);
+    st.with(id);
+    return st.step() ? st.text(0) : std::string();
+}
+
 json login(Call& c) {
     std::string username = c.form.text("username", 32);
     std::string password = c.form.text("password", 64);
@@ -90,18 +123,31 @@ json login(Call& c) {
     if (username.empty()) return fail("帐号不能为空");
     if (password.empty()) return fail("密码不能为空");
 
-    std::string stored;
     auto id = c.store.find_login(c.db, username);
+    Guess guess(c, id ? "login:" + std::to_string(*id) : "login?" + username, "login");
+    if (auto refused = guess.refused()) return *refused;
+    std::string stored, pending;
     if (id) {
-        Stmt st(c.db, "SELECT pass_hash FROM users WHERE id = ?");
-        st.with(*id);
-        if (st.step()) stored = st.text(0);
+        stored = column_text(c.db, "SELECT pass_hash FROM users WHERE id = ?", *id);
+        pending = column_text(c.db, "SELECT pass_hash FROM pending_passwords WHERE user_id = ?", *id);
     }
     // The slow hash runs also for an unknown account, so timing tells nothing.
     bool good = crypto::verify_password(password, stored.empty() ? c.store.dummy_hash() : stored) && !stored.empty();
-    if (!good) return fail("帐号或密码错误");
+    // A password texted by recovery takes over at its first login.
+    bool recovered = !good && !pending.empty() && crypto::verify_password(password, pending);
+    if (!good && !recovered) {
+        guess.failed();
+        return fail("帐号或密码错误");
+    }
+    guess.succeeded();
 
     Transaction tx(c.db);
+    if (recovered) {
+        Stmt(c.db, "UPDATE users SET pass_hash = ? WHERE id = ?").with(pending, *id).run();
+        Stmt(c.db, "DELETE FROM pending_passwords WHERE user_id = ? AND pass_hash = ?").with(*id, pending).run();
+        // Whoever logged in with the old password is logged out.
+        Stmt(c.db, "DELETE FROM sessions WHERE user_id = ?").with(*id).run();
+    }
     if (!c.token.empty()) c.store.drop_session(c.db, c.token);
     Stmt(c.db, "UPDATE users SET userip = ? WHERE id = ?").with(c.remote_addr, *id).run();
     std::string token = c.store.create_session(c.db, *id);
@@ -140,8 +186,10 @@ json getpass(Call& c) {
     auto id = c.store.find_mobile(c.db, mobile);
     if (!id) return fail("该手机号未注册");
     if (!c.store.sms_allowed(c.db, mobile)) return fail("60秒内只能发送一次短信");
-    Stmt(c.db, "UPDATE users SET pass_hash = ? WHERE id = ?").with(hash, *id).run();
-    Stmt(c.db, "DELETE FROM sessions WHERE user_id = ?").with(*id).run();
+    // Pending until it is first used: whoever knows only the phone number locks nobody out.
+    Stmt(c.db, "INSERT OR REPLACE INTO pending_passwords(user_id, pass_hash, addtime) VALUES(?, ?, ?)")
+        .with(*id, hash, c.store.now())
+        .run();
     c.store.send_sms(
         c.db, mobile, "getpass",
         "【Tobrin】您的Tobrin帐号：" + std::to_string(*id) + "，新的登录密码：" + password + "。请登录后及时修改。");
@@ -212,18 +260,24 @@ json change_secret(Call& c, const char* column, const char* wrong_old, const cha
     if (utf8_length(newpass) < kPasswordMin || utf8_length(newpass) > kPasswordMax)
         return fail("新密码长度应为6到32位");
     if (newpass != newpass2) return fail("两次输入的新密码不一致");
-    std::string stored;
-    {
-        Stmt st(c.db, std::string_view(column) == "pass_hash" ? "SELECT pass_hash FROM users WHERE id = ?"
-                                                              : "SELECT paypass_hash FROM users WHERE id = ?");
-        st.with(*c.user);
-        if (st.step()) stored = st.text(0);
+    const bool login_password = std::string_view(column) == "pass_hash";
+    Guess guess(c, (login_password ? "login:" : "paypass:") + std::to_string(*c.user),
+                login_password ? "login" : "paypass");
+    if (auto refused = guess.refused()) return *refused;
+    std::string stored = column_text(c.db,
+                                     login_password ? "SELECT pass_hash FROM users WHERE id = ?"
+                                                    : "SELECT paypass_hash FROM users WHERE id = ?",
+                                     *c.user);
+    if (!crypto::verify_password(oldpass, stored)) {
+        guess.failed();
+        return fail(wrong_old);
     }
-    if (!crypto::verify_password(oldpass, stored)) return fail(wrong_old);
+    guess.succeeded();
     std::string hash = c.store.hash_secret(newpass);
     Transaction tx(c.db);
-    if (std::string_view(column) == "pass_hash") {
+    if (login_password) {
         Stmt(c.db, "UPDATE users SET pass_hash = ? WHERE id = ?").with(hash, *c.user).run();
+        Stmt(c.db, "DELETE FROM pending_passwords WHERE user_id = ?").with(*c.user).run();
         // Other devices must log in again with the new password.
         c.store.drop_other_sessions(c.db, *c.user, c.token);
     } else {
@@ -373,13 +427,13 @@ json pay(Call& c) {
     if (kind->holder_key && holder.empty()) return fail("请输入姓名");
     if (paypass.empty()) return fail("请输入提现密码");
 
-    std::string stored;
-    {
-        Stmt st(c.db, "SELECT paypass_hash FROM users WHERE id = ?");
-        st.with(*c.user);
-        if (st.step()) stored = st.text(0);
+    Guess guess(c, "paypass:" + std::to_string(*c.user), "paypass");
+    if (auto refused = guess.refused()) return *refused;
+    if (!crypto::verify_password(paypass, column_text(c.db, "SELECT paypass_hash FROM users WHERE id = ?", *c.user))) {
+        guess.failed();
+        return fail("提现密码错误");
     }
-    if (!crypto::verify_password(paypass, stored)) return fail("提现密码错误");
+    guess.succeeded();
 
     const std::int64_t cost = amount * kPointsPerYuan;
     Transaction tx(c.db);
@@ -495,7 +549,7 @@ json rank(Call& c) {
 
 json postback(Call& c) {
     static const std::map<std::string, std::string, std::less<>> networks = {
-        {"o2omobi", "O2Omobi"}, {"youmi", "有米"}, {"dianru", "点入"}, {"adwo", "安沃"}, {"waps", "万普"}};
+        {"o2omobi", "O2Omobi"}, {"youmi", "有米"}, {"dianru", "点入"}, {"adwo", "安沃"}, {"waps", "万普"}, {"dianjoy", "点乐"}};
     std::string network = c.form.text("network", 16);
     std::string user = c.form.text("user", 12);
     std::string points_text = c.form.text("points", 8);

@@ -52,7 +52,9 @@ int parse_int(const std::string& key, const std::string& v, int lo, int hi) {
                              std::to_string(hi));
 }
 
-void write_private(const fs::path& path, const std::string& text) {
+}  // namespace
+
+void write_private_file(const fs::path& path, const std::string& text) {
     fs::path tmp = path;
     tmp += ".tmp";
     ::unlink(tmp.c_str());
@@ -66,8 +68,6 @@ void write_private(const fs::path& path, const std::string& text) {
         throw std::runtime_error("cannot write " + path.string());
     }
 }
-
-}  // namespace
 
 bool is_pay_sign_key(const std::string& s) {
     if (s.size() != 26) return false;
@@ -121,7 +121,7 @@ Settings load_settings(const fs::path& data_dir) {
         for (const auto& e : kEntries) out << e.key << " = " << s.*e.field << "\n";
         out << "pbkdf2_iterations = " << s.pbkdf2_iterations << "\n";
         out << "tz_offset_minutes = " << s.tz_offset_minutes << "\n";
-        write_private(conf, out.str());
+        write_private_file(conf, out.str());
     }
 
     for (const auto& e : kEntries)

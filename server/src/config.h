@@ -31,4 +31,7 @@ Settings load_settings(const std::filesystem::path& data_dir);
 
 bool is_pay_sign_key(const std::string& s);
 
+// Writes a file only its owner may read (mode 0600), whole or not at all. Throws when it cannot.
+void write_private_file(const std::filesystem::path& path, const std::string& text);
+
 }  // namespace tobrin::server

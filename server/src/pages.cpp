@@ -30,6 +30,15 @@ const std::map<std::string, const char*, std::less<>> kPages = {
     {"Page/connect", PAGE_HEAD("联系客服") "<h1>联系客服</h1>"
                                            "<p>如有任何问题，请在工作日9:00至18:00联系我们的客服。</p>"
                                            "<p>客服邮箱：support@tobrin.invalid</p>" PAGE_TAIL},
+    // The promotion page: its button hands the application a share path through the page bridge
+    // that the application installs (window.myjs).
+    {"Page/promote",
+     PAGE_HEAD("推广有奖") "<h1>推广有奖</h1>"
+                           "<p>邀请好友注册Tobrin，好友在“资料设置”中把您填写为邀请人，即可获得10积分奖励。</p>"
+                           "<script>function sharePromotion() {"
+                           " if (window.myjs) myjs.runOnAndroidJavaScript('Tobrin推广/邀请好友'); }</script>"
+                           "<p><button onclick=\"sharePromotion()\">生成推广链接</button></p>"
+                           "<p><a href=\"../Content/lists/pid/2\">推广教程</a></p>" PAGE_TAIL},
     {"Content/lists/pid/1",
      PAGE_HEAD(
          "通知公告") "<h1>通知公告</h1><ul>"

@@ -1,11 +1,9 @@
 #include "server.h"
 
-#include <httplib.h>
-
 #include <iostream>
 
 #include "api.h"
-#include "http_connection.h"
+#include "demo_networks.h"
 
 namespace tobrin::server {
 using nlohmann::json;
@@ -13,16 +11,28 @@ using nlohmann::json;
 namespace {
 
 const char* kJson = "application/json; charset=utf-8";
+const std::string kPrefix = "/index.php/";
 
-void send(httplib::Response& res, const json& body) {
-    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), kJson);
+void send(HttpResponse& res, const json& body) {
+    res.content_type = kJson;
+    res.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string session_token(const httplib::Request& req) {
+HttpResponse refusal(int status) {
+    HttpResponse res;
+    res.status = status;
+    std::string info = status == 413   ? "请求内容过长"
+                       : status == 404 ? "接口不存在"
+                       : status >= 500 ? "服务器繁忙，请稍后再试"
+                                       : "请求无效";
+    send(res, envelope(0, info));
+    return res;
+}
+
+std::string session_token(const HttpRequest& req) {
     const std::string name = std::string(kSessionCookie) + "=";
-    auto [begin, end] = req.headers.equal_range("Cookie");
-    for (auto it = begin; it != end; ++it) {
-        std::string_view v = it->second;
+    for (const std::string& header : req.cookies) {
+        std::string_view v = header;
         while (!v.empty()) {
             auto semi = v.find(';');
             auto part = v.substr(0, semi);
@@ -47,41 +57,32 @@ Server::Server(ServerOptions options) : options_(std::move(options)) {
     Settings settings = load_settings(options_.data_dir);
     if (options_.pbkdf2_iterations) settings.pbkdf2_iterations = *options_.pbkdf2_iterations;
     store_ = std::make_unique<Store>(options_.data_dir, std::move(settings), options_.clock);
-    http_ = std::make_unique<HttpServer>();
-    const int threads = options_.threads;
-    http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    http_->set_payload_max_length(options_.max_body);
-    http_->set_keep_alive_max_count(100000);
-    http_->set_tcp_nodelay(true);
-    http_->set_read_timeout(10, 0);
-    http_->set_write_timeout(10, 0);
-    route();
+    HttpDaemon::Options o;
+    o.host = options_.host;
+    o.port = options_.port;
+    o.workers = static_cast<unsigned>(std::max(1, options_.threads));
+    o.limits = options_.limits;
+    http_ = std::make_unique<HttpDaemon>(o, [this](const HttpRequest& req) { return dispatch(req); }, refusal);
+    if (options_.demo_networks)
+        demo_ = std::make_unique<DemoNetworks>(store_->settings().postback_secret, options_.demo_networks_port,
+                                               [this](const HttpRequest& req) { return dispatch(req); });
 }
 
 Server::~Server() { stop(); }
 
-void Server::route() {
-    auto handle = [this](const httplib::Request& req, httplib::Response& res) {
-        dispatch(req, req.matches[1], req.body, res);
-    };
-    http_->Post(R"(/index\.php/(.*))", handle);
-    http_->Get(R"(/index\.php/(.*))", handle);
-    http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        std::string info = res.status == 413 ? "请求内容过长" : res.status == 404 ? "接口不存在" : "请求无效";
-        send(res, envelope(0, info));
-    });
-    http_->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        res.status = 500;
-        send(res, envelope(0, "服务器繁忙，请稍后再试"));
-    });
+HttpResponse Server::dispatch(const HttpRequest& req) {
+    HttpResponse res;
+    if (req.path.compare(0, kPrefix.size(), kPrefix) != 0) return refusal(404);
+    dispatch(req, req.path.substr(kPrefix.size()), res);
+    return res;
 }
 
-void Server::dispatch(const httplib::Request& req, const std::string& path, const std::string& body,
-                      httplib::Response& res) {
+void Server::dispatch(const HttpRequest& req, const std::string& path, HttpResponse& res) {
     if (const char* page = find_page(path)) {
-        res.set_header("X-Content-Type-Options", "nosniff");
-        res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
-        res.set_content(page, "text/html; charset=utf-8");
+        res.headers.emplace_back("X-Content-Type-Options", "nosniff");
+        res.headers.emplace_back("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+        res.content_type = "text/html; charset=utf-8";
+        res.body = page;
         return;
     }
     const EndpointInfo* ep = find_endpoint(path);
@@ -96,7 +97,7 @@ void Server::dispatch(const httplib::Request& req, const std::string& path, cons
         return;
     }
     try {
-        Form form = Form::parse(body);
+        Form form = Form::parse(req.body);
         auto db = store_->db();
         Call call{*store_, *db, form, std::nullopt, session_token(req), req.remote_addr, {}};
         if (!call.token.empty()) call.user = store_->session_user(*db, call.token);
@@ -105,7 +106,7 @@ void Server::dispatch(const httplib::Request& req, const std::string& path, cons
             return;
         }
         json reply = ep->run(call);
-        if (!call.set_cookie.empty()) res.set_header("Set-Cookie", call.set_cookie);
+        if (!call.set_cookie.empty()) res.headers.emplace_back("Set-Cookie", call.set_cookie);
         send(res, reply);
     } catch (const BadRequest& e) {
         send(res, envelope(0, e.what()));
@@ -118,25 +119,32 @@ void Server::dispatch(const httplib::Request& req, const std::string& path, cons
 }
 
 int Server::bind() {
-    port_ = options_.port == 0 ? http_->bind_to_any_port(options_.host)
-                               : (http_->bind_to_port(options_.host, options_.port) ? options_.port : -1);
-    if (port_ <= 0) throw std::runtime_error("cannot listen on " + options_.host + ":" + std::to_string(options_.port));
+    {
+        std::lock_guard lock(mu_);
+        stopped_ = false;
+    }
+    port_ = http_->start();
+    if (demo_) demo_->start();
     return port_;
 }
 
-void Server::serve() { http_->listen_after_bind(); }
-
-int Server::start() {
-    int port = bind();
-    thread_ = std::thread([this] { serve(); });
-    // stop() only reaches a loop that runs, so wait until it does.
-    while (!http_->is_running()) std::this_thread::yield();
-    return port;
+void Server::serve() {
+    std::unique_lock lock(mu_);
+    stopped_cv_.wait(lock, [this] { return stopped_; });
 }
 
+int Server::start() { return bind(); }
+
+int Server::demo_networks_port() const { return demo_ ? demo_->port() : 0; }
+
 void Server::stop() {
+    if (demo_) demo_->stop();
     if (http_) http_->stop();
-    if (thread_.joinable()) thread_.join();
+    {
+        std::lock_guard lock(mu_);
+        stopped_ = true;
+    }
+    stopped_cv_.notify_all();
 }
 
 }  // namespace tobrin::server

@@ -66,6 +66,10 @@ CREATE TABLE IF NOT EXISTS sms(
   kind TEXT NOT NULL,
   addtime INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS sms_mobile ON sms(mobile, addtime);
+CREATE TABLE IF NOT EXISTS pending_passwords(
+  user_id INTEGER PRIMARY KEY REFERENCES users(id),
+  pass_hash TEXT NOT NULL,
+  addtime INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS postbacks(
   network TEXT NOT NULL,
   txid TEXT NOT NULL,
@@ -116,6 +120,9 @@ void Store::create_schema() {
                 .run();
             demo.account = db->last_id();
             credit(*db, demo.account, kDemoPoints, "新手体验积分");
+            write_private_file(demo_account_file(), "demo account: " + std::to_string(demo.account) +
+                                                        " password: " + demo.password +
+                                                        " withdrawal password: " + demo.pay_password + "\n");
             demo_ = demo;
         }
     }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "backoff.h"
 #include "clock.h"
 #include "config.h"
 #include "db.h"
@@ -62,8 +63,13 @@ public:
     bool sms_allowed(Db& db, const std::string& mobile);
     void send_sms(Db& db, const std::string& mobile, const std::string& kind, const std::string& text);
 
-    // First start only: the demo account, with some points to spend.
+    // Failed password attempts of accounts and client addresses.
+    Backoff& backoff() { return backoff_; }
+
+    // First start only: the demo account, with some points to spend. Its passwords go to
+    // demo_account_file() (mode 0600), never to a log.
     std::optional<Credential> demo_account() const { return demo_; }
+    std::filesystem::path demo_account_file() const { return data_dir_ / "demo-account.txt"; }
 
 private:
     void create_schema();
@@ -77,6 +83,7 @@ private:
     std::optional<Credential> demo_;
     std::mutex sms_mu_;
     std::string dummy_hash_;
+    Backoff backoff_;
 };
 
 }  // namespace tobrin::server

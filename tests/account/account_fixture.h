@@ -77,12 +77,13 @@ public:
         auto stack = h->stack(1);
         return stack.empty() ? nullptr : std::dynamic_pointer_cast<PersonMsgViewController>(stack.front());
     }
-    // Logs in from the personal centre's login screen with the given record.
-    void loginFromCentre(const Json& data) {
+    // Logs in from the personal centre's login screen with the given record; the centre's refresh
+    // as it comes back answers `refreshed` (the same record when null).
+    void loginFromCentre(const Json& data, const Json& refreshed = nullptr) {
         auto login = openLoginFromCentre();
         ASSERT_TRUE(login);
         h->server().scriptOnce("Public/login", test::Reply::envelope(1, "登录成功", data));
-        h->server().script("User/getuserinfo", test::Reply::envelope(1, "", data));
+        h->server().script("User/getuserinfo", test::Reply::envelope(1, "", refreshed.is_null() ? data : refreshed));
         typeLogin(login, "1001", "secret");
         h->tap("登录");
         h->runUntilIdle();

@@ -149,6 +149,39 @@ TEST_F(AccountTest, SuccessWithInviterAndWithoutUserIp) {
     EXPECT_EQ(events.back().attributes, (Json{{"userId", "1001"}}));
 }
 
+// The centre refreshes the record as the login screen goes (its blocking User/getuserinfo runs
+// before it is told of the login); "loginIn" still carries what the login reply said.
+TEST_F(AccountTest, LoginInCarriesTheLoginReplysUserIpWhateverTheRefreshReturns) {
+    struct Case {
+        const char* name;
+        Json loginIp;    // null: the login reply has no userip
+        Json refreshIp;  // null: the refreshed record has none
+        Json attributes;
+    };
+    const Case cases[] = {
+        {"refresh says another address", "10.0.0.9", "192.168.7.7", {{"userIp", "10.0.0.9"}, {"userId", "1001"}}},
+        {"refresh has none", "10.0.0.9", nullptr, {{"userIp", "10.0.0.9"}, {"userId", "1001"}}},
+        {"login reply has none", nullptr, "192.168.7.7", {{"userId", "1001"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.reset();  // a fresh launch for each case
+        SetUp();
+        Json data = record(7), fresh = record(7);
+        data.erase("userip");
+        fresh.erase("userip");
+        if (!c.loginIp.is_null()) data["userip"] = c.loginIp;
+        if (!c.refreshIp.is_null()) fresh["userip"] = c.refreshIp;
+        loginFromCentre(data, fresh);
+        EXPECT_EQ(h->server().requestCountTo("User/getuserinfo"), 1u);
+        EXPECT_EQ(*AccountController::getAccountInfo(), fresh);  // the refresh did land
+        auto events = h->analyticsEvents();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().id, "loginIn");
+        EXPECT_EQ(events.back().attributes, c.attributes);
+    }
+}
+
 TEST_F(AccountTest, SuccessWithoutDelegateOnlyStoresAndGoesBack) {
     // The login screen the request layer opens on an ended session has no delegate.
     h->tapTab(0);

@@ -79,6 +79,23 @@ TEST_F(PersonMsgTest, LoggedInFaceShowsTheRecord) {
     EXPECT_FALSE(h->bottomBarVisible());
 }
 
+// Counts the server sends as numbers show as written, a decimal to its last digit.
+TEST_F(PersonMsgTest, NumbersInTheRecordShowAsWritten) {
+    Json numbers = record();
+    numbers["coin"] = 1234567.25;
+    numbers["costcoin"] = 20;
+    numbers["restcoin"] = -0.5;
+    numbers["coinnum"] = 0;
+    loginFromCentre(numbers);
+    ASSERT_EQ(h->topScreen(), centre());
+    EXPECT_EQ(rowText(1, 0, 105), "1234567.25");
+    EXPECT_EQ(rowText(1, 1, 105), "20");
+    EXPECT_EQ(rowText(1, 2, 105), "-0.5");
+    EXPECT_EQ(rowText(2, 0, 105), "0");
+    tapSwitchRow();
+    EXPECT_EQ(alertMessage(), "确定退出Tobrin？您已经有1234567.25个积分了，只要再做两三个任务就能兑换了");
+}
+
 TEST_F(PersonMsgTest, RefreshOutcomes) {
     struct Case {
         const char* name;
@@ -113,7 +130,9 @@ TEST_F(PersonMsgTest, RefreshOutcomes) {
         }
         auto pushed = h->topScreenAs<LoginViewController>();
         EXPECT_EQ(pushed != nullptr, c.loginPushed);
-        if (pushed) EXPECT_FALSE(pushed->delegate());
+        if (pushed) {
+            EXPECT_FALSE(pushed->delegate());
+        }
         // Back to a clean state for the next case.
         while (h->topAlert()) h->tapAlertButton(0);
         if (pushed) {

@@ -1,3 +1,6 @@
+#include <condition_variable>
+#include <mutex>
+
 #include "account_fixture.h"
 #include "code/content/PersonMsg/RegisterViewController.h"
 #include "code/content/PersonMsg/SmsWindow.h"
@@ -26,9 +29,9 @@ protected:
             if (b->frame() == ui::Rect{10, 90, 20, 20}) return b;
         return nullptr;
     }
-    // Waits (real time) for the web view's load under way to end.
+    // Waits for the web view's load under way to end (the time is only a bound for a broken build).
     bool waitForPage(const std::shared_ptr<QVWebViewController>& web) {
-        return sys::RunLoop::main().runUntil([&] { return !web->webView()->isLoading(); }, 5s);
+        return sys::RunLoop::main().runUntil([&] { return !web->webView()->isLoading(); }, 20s);
     }
 };
 
@@ -47,6 +50,9 @@ TEST_F(RegisterTest, ChecksInOrderThenSendsTheNumberAsTyped) {
         {"twelve characters", true, true, "138001380001", "手机号格式不合法"},
         {"empty", true, true, "", "手机号格式不合法"},
         {"eleven non-digits pass", true, true, "abc中defghij", nullptr},
+        // Lengths count UTF-16 units: an emoji is two of them.
+        {"ten digits and an emoji: twelve units", true, true, "1380013800\xF0\x9F\x98\x80", "手机号格式不合法"},
+        {"nine digits and an emoji: eleven units pass", true, true, "138001380\xF0\x9F\x98\x80", nullptr},
         {"eleven digits", true, true, "13800138000", nullptr},
     };
     auto reg = openRegister();
@@ -110,7 +116,9 @@ TEST_F(RegisterTest, AcceptedRegistrationRecordsTheEvent) {
         }
         auto ids = h->analyticsIds();
         EXPECT_EQ(ids == std::vector<std::string>{"register"}, c.event);
-        if (c.event) EXPECT_EQ(h->analyticsEvents().back().label, "");  // nobody logged in
+        if (c.event) {
+            EXPECT_EQ(h->analyticsEvents().back().label, "");  // nobody logged in
+        }
         EXPECT_EQ(isTimer, 0);
         while (h->topAlert()) h->tapAlertButton(0);
         h->advance(60);
@@ -140,6 +148,8 @@ TEST_F(RegisterTest, TermsPageInTheBrowserFollowsALinkAndComesBack) {
     auto reg = openRegister();
     ASSERT_TRUE(reg);
     EXPECT_FALSE(h->bottomBarVisible());
+    // The server holds the page, so it is still loading when the screen is looked at.
+    h->server().hold("Page/agreement");
     h->tap("《服务条款》");
     auto web = h->topScreenAs<QVWebViewController>();
     ASSERT_TRUE(web);
@@ -151,6 +161,7 @@ TEST_F(RegisterTest, TermsPageInTheBrowserFollowsALinkAndComesBack) {
     EXPECT_FALSE(web->preBtn()->isEnabled());
     EXPECT_FALSE(web->nextBtn()->isEnabled());
     EXPECT_TRUE(ui::Application::shared().isNetworkActivityIndicatorVisible());
+    h->server().release("Page/agreement");
     ASSERT_TRUE(waitForPage(web));
     h->runUntilIdle();
     EXPECT_TRUE(web->refreshBtn()->isEnabled());
@@ -171,13 +182,15 @@ TEST_F(RegisterTest, TermsPageInTheBrowserFollowsALinkAndComesBack) {
     EXPECT_TRUE(web->nextBtn()->isEnabled());
 
     // The bar's "刷新" reloads even while the bottom-bar refresh button is off.
-    h->server().script("Page/agreement", test::Reply::text("<p>第二版</p>").withDelay(300ms));
+    h->server().script("Page/agreement", test::Reply::text("<p>第二版</p>"));
+    h->server().hold("Page/agreement");
     web->webView()->reload();
     h->runUntilIdle();
     EXPECT_TRUE(web->webView()->isLoading());
     EXPECT_FALSE(web->refreshBtn()->isEnabled());
     h->tap("刷新");
     EXPECT_TRUE(web->webView()->isLoading());
+    h->server().release("Page/agreement");
     ASSERT_TRUE(waitForPage(web));
     h->runUntilIdle();
     EXPECT_TRUE(h->shows("第二版"));

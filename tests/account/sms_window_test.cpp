@@ -1,6 +1,10 @@
+#include <atomic>
+#include <future>
+
 #include "account_fixture.h"
 #include "code/content/PersonMsg/RegisterViewController.h"
 #include "code/content/PersonMsg/SmsWindow.h"
+#include "frontend/screen_reader.h"
 #include "sys/runloop.h"
 
 namespace {
@@ -122,33 +126,90 @@ TEST_F(SmsWindowTest, ClosedEvenWhenTheRequestFails) {
     EXPECT_EQ(h->server().requestCountTo("Public/getpass"), 3u);
 }
 
-TEST_F(SmsWindowTest, SecondAttemptDuringTheWaitIsRefusedAndCannotInvertTheWindow) {
+// The window is closed from the moment a request goes out until 60 seconds after its reply: the
+// server holds each request while 8 seconds pass on the application's clock, and a second attempt
+// reaches the screen meanwhile.
+TEST_F(SmsWindowTest, ClosedFromTheRequestUntilSixtySecondsAfterTheReply) {
+    // The application's own time-outs (60 s for recovery, 10 s for the registration post), not
+    // the harness's short ones: the 8-second wait is no failure.
+    sys::Settings::shared().set("request_timeout", 60);
+    sys::Settings::shared().set("form_post_timeout", 10);
     auto login = openLoginFromCentre();
     ASSERT_TRUE(login);
-    auto reg = pushRegister();
-    ASSERT_TRUE(reg);
-    fill(reg->numberField(), "13800138000");
-    h->server().script("Public/reg", test::Reply::envelope(1, "注册成功").withDelay(300ms));
-    // While the first post waits (its run loop turning), a second attempt arrives.
-    bool fired = false;
-    sys::RunLoop::main().addRealTimer(100ms, [&] {
-        fired = true;
-        ui::Button dummy;
-        reg->registerClicked(dummy);
-    });
-    h->tap("新用户注册");
-    EXPECT_TRUE(fired);
-    std::vector<std::string> messages;
-    for (auto& a : h->alerts()) messages.push_back(a.message);
-    EXPECT_EQ(messages, (std::vector<std::string>{"60秒内只能发送一次短信", "注册成功"}));
-    EXPECT_EQ(h->server().requestCountTo("Public/reg"), 1u);
-    dismissAll();
-    EXPECT_EQ(isTimer, 0);
-    h->advance(60);
-    EXPECT_EQ(isTimer, 1);
-    // Later timers only ever open it: a stray second fire leaves it open.
-    reg->timerFired();
-    EXPECT_EQ(isTimer, 1);
+    std::shared_ptr<ui::AlertView> recoveryAlert;
+    std::shared_ptr<RegisterViewController> reg;
+    std::shared_ptr<ui::Button> registerButton;
+    struct Case {
+        const char* name;
+        const char* endpoint;
+        std::function<void()> send;   // what the user does
+        std::function<void()> again;  // a second attempt that reaches the screen while the first waits
+    };
+    const Case cases[] = {
+        {"password recovery", "Public/getpass",
+         [&] {
+             h->tap("(忘记密码)");
+             recoveryAlert = h->topAlertView();
+             ASSERT_TRUE(recoveryAlert);
+             recoveryAlert->textFieldAtIndex(0)->setText("13800138000");
+             h->tapAlertButton("确定");
+         },
+         [&] { login->alertView_clickedButtonAtIndex(*recoveryAlert, 0); }},
+        {"registration", "Public/reg",
+         [&] {
+             if (!reg) {
+                 reg = pushRegister();
+                 ASSERT_TRUE(reg);
+                 fill(reg->numberField(), "13800138000");
+                 registerButton = std::dynamic_pointer_cast<ui::Button>(frontend::tappableAncestor(h->find("新用户注册")));
+                 ASSERT_TRUE(registerButton);
+             }
+             h->tap(registerButton);
+         },
+         [&] { registerButton->sendActionsForControlEvents(ui::TouchUpInside); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> served{0};
+        h->server().script(c.endpoint, [&](const test::RecordedRequest&) {
+            if (++served == 1) {
+                // Hold the reply while 8 seconds pass on the application's clock and the second
+                // attempt arrives; the main thread runs this while it waits for the reply.
+                auto done = std::make_shared<std::promise<void>>();
+                sys::RunLoop::main().post([&, done] {
+                    h->clock().advanceSeconds(8);
+                    c.again();
+                    done->set_value();
+                });
+                done->get_future().wait();
+            }
+            return test::Reply::envelope(1, "已发送");
+        });
+        c.send();
+        EXPECT_EQ(h->server().requestCountTo(c.endpoint), 1u);
+        std::vector<std::string> messages;
+        for (auto& a : h->alerts()) messages.push_back(a.message);
+        EXPECT_EQ(messages, (std::vector<std::string>{"60秒内只能发送一次短信", "已发送"}));
+        dismissAll();
+
+        h->advance(55);  // 55 s after the reply (63 s after the request): still closed
+        c.send();
+        EXPECT_EQ(alertMessage(), "60秒内只能发送一次短信");
+        EXPECT_EQ(h->server().requestCountTo(c.endpoint), 1u);
+        dismissAll();
+
+        h->advance(6);  // 61 s after the reply: open
+        c.send();
+        EXPECT_EQ(alertMessage(), "已发送");
+        EXPECT_EQ(h->server().requestCountTo(c.endpoint), 2u);
+        dismissAll();
+        h->advance(60);
+        EXPECT_EQ(isTimer, 1);
+        // Later timers only ever open it: a stray second fire leaves it open.
+        if (reg) reg->timerFired();
+        else login->timerFired();
+        EXPECT_EQ(isTimer, 1);
+    }
 }
 
 }  // namespace

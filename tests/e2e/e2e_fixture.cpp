@@ -11,8 +11,9 @@
 #include "code/content/PersonMsg/LoginViewController.h"
 #include "code/content/PersonMsg/PersonMsgViewController.h"
 #include "code/utility/account/AccountController.h"
+#include "crypto.h"
 #include "db.h"
-#include "services/offer_postback.h"
+#include "services/offer_network.h"
 #include "ui/label.h"
 #include "ui/text_field.h"
 
@@ -29,6 +30,7 @@ void EndToEnd::SetUp() {
     o.clock = serverClock_;
     o.pbkdf2_iterations = 2;
     o.threads = 4;
+    o.demo_networks = true;
     server_ = std::make_unique<tobrin::server::Server>(o);
     port_ = server_->start();
 
@@ -52,6 +54,19 @@ void EndToEnd::TearDown() {
 }
 
 std::string EndToEnd::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/index.php/"; }
+
+std::string EndToEnd::networkUrl() const {
+    return "http://127.0.0.1:" + std::to_string(server_->demo_networks_port()) + "/";
+}
+
+nlohmann::json EndToEnd::networkPostback(const std::string& network, const std::string& user, long long points,
+                                         const std::string& txid) {
+    const std::string fields =
+        "network=" + network + "&user=" + user + "&points=" + std::to_string(points) + "&txid=" + txid;
+    return postElsewhere("Offer/postback",
+                         fields + "&sign=" + tobrin::server::crypto::hmac_sha256_hex(serverSetting("postback_secret"),
+                                                                                     fields));
+}
 
 std::string EndToEnd::serverSetting(const std::string& key) const {
     std::ifstream in(serverDir_ / "server.conf");
@@ -172,7 +187,7 @@ void EndToEnd::tapRow(int row) {
 services::OfferWallClient& EndToEnd::wallClient(int row) { return services::offerWallClient(row); }
 
 void EndToEnd::creditOffer(int row, long long points) {
-    services::installHttpPostback(baseUrl(), serverSetting("postback_secret"));
+    services::installOfferNetwork(networkUrl());
     const int tabBefore = h->selectedTab();
     h->tapTab(0);
     tapRow(row);

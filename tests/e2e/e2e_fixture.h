@@ -35,6 +35,11 @@ protected:
     void TearDown() override;
 
     std::string baseUrl() const;
+    // The advertising networks' side, which the server runs for the demonstration.
+    std::string networkUrl() const;
+    // A completion a network reports by itself, signed as the networks sign their postbacks.
+    nlohmann::json networkPostback(const std::string& network, const std::string& user, long long points,
+                                   const std::string& txid);
     // An entry of the server's settings file (server.conf).
     std::string serverSetting(const std::string& key) const;
     // The last text message the server sent to a phone ("" when none).

@@ -7,7 +7,7 @@
 #include "code/content/PersonMsg/RegisterViewController.h"
 #include "code/utility/account/AccountController.h"
 #include "e2e/e2e_fixture.h"
-#include "services/offer_postback.h"
+#include "services/offer_network.h"
 #include "services/offer_walls.h"
 #include "sys/user_defaults.h"
 
@@ -121,7 +121,7 @@ TEST_F(Journey, RegisterThenLogInWithTheTextedCredentials) {
 // Points earned in a wall reach the server from the network, never through the application, and
 // show in the centre the next time it loads the record.
 TEST_F(Journey, PointsEarnedInAWallShowAfterARefresh) {
-    services::installHttpPostback(baseUrl(), serverSetting("postback_secret"));
+    services::installOfferNetwork(networkUrl());
     Credentials c = loggedInUser("13800000003");
     EXPECT_EQ(summaryValue(0), "0");
 
@@ -140,11 +140,13 @@ TEST_F(Journey, PointsEarnedInAWallShowAfterARefresh) {
         services::OfferWallClient& client = wallClient(o.row);
         EXPECT_EQ(client.shownUserId(), c.account);
         ASSERT_TRUE(client.completeOffer(o.points));
-        h->runUntilIdle();  // the network's postback
+        h->runUntilIdle();  // the network tells the server
         total += o.points;
         EXPECT_EQ(serverCoin(c.account), total);
         // The wall's own offer, tapped as the user would.
         h->tap("完成一个任务 (+10积分)");
+        h->runUntilIdle();
+        EXPECT_TRUE(h->shows(std::string(o.network) + "已确认，积分到账后在“我的”中刷新查看")) << h->screenText();
         total += 10;
         EXPECT_EQ(serverCoin(c.account), total);
         h->tap("关闭");
@@ -156,9 +158,7 @@ TEST_F(Journey, PointsEarnedInAWallShowAfterARefresh) {
     EXPECT_EQ(summaryValue(2), std::to_string(total));
 
     // An offer finished earlier is reported late, while the user looks at the centre: 刷新 brings it.
-    services::OfferCompletion late{"Waps", 4, c.account, 7};
-    auto r = postElsewhere("Offer/postback",
-                           services::offerPostbackBody(late, "late-1", serverSetting("postback_secret")));
+    auto r = networkPostback("waps", c.account, 7, "late-1");
     ASSERT_EQ(r.value("status", -1), 1) << r.dump();
     EXPECT_EQ(summaryValue(0), std::to_string(total));
     h->tap("刷新");
@@ -178,11 +178,16 @@ TEST_F(Journey, AnEndedSessionBringsTheLoginScreen) {
     const Case cases[] = {
         {"expired after thirty days",
          [this](const Credentials&) { serverClock_->advance(30 * 86400 + 1); }, 1, false},
-        {"password recovered on another phone",
+        {"password recovered and used on another phone",
          [this](const Credentials& c) {
              serverClock_->advance(61);  // one text message a minute per phone
              auto r = postElsewhere("Public/getpass", "mobile=" + c.mobile + "&ajax=1");
              EXPECT_EQ(r.value("status", -1), 1) << r.dump();
+             // The texted password ends the other sessions once it is used.
+             auto login = postElsewhere("Public/login", "username=" + c.account +
+                                                            "&password=" + credentialsFrom(c.mobile).password +
+                                                            "&ajax=1");
+             EXPECT_EQ(login.value("status", -1), 1) << login.dump();
          },
          0, true},
     };

@@ -5,7 +5,6 @@
 #include "code/content/More/HeroViewController.h"
 #include "code/content/More/RichListViewController.h"
 #include "e2e/e2e_fixture.h"
-#include "services/offer_postback.h"
 
 namespace e2e {
 namespace {
@@ -23,8 +22,7 @@ protected:
     }
     // Points the network reports for an offer the account completed.
     void earn(const Credentials& c, long long points, const std::string& txid) {
-        services::OfferCompletion done{"youmi", 1, c.account, points};
-        auto reply = postElsewhere("Offer/postback", services::offerPostbackBody(done, txid, serverSetting("postback_secret")));
+        auto reply = networkPostback("youmi", c.account, points, txid);
         EXPECT_EQ(reply.value("status", -1), 1) << reply.dump();
     }
     void setInviter(const Credentials& invitee, const Credentials& inviter) {

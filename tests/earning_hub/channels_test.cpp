@@ -112,8 +112,12 @@ TEST(HubChannels, TapOpensTheRowsWallForTheCurrentUser) {
                     EXPECT_EQ(timedEvents(events, eventsBefore),
                               std::vector<std::string>{std::string("begin doTask ") + labelOf(row)});
                 }
-                if (row >= 2) EXPECT_FALSE(t.h->bottomBarVisible());
-                if (row == 1) EXPECT_TRUE(t.h->bottomBarVisible());
+                if (row >= 2) {
+                    EXPECT_FALSE(t.h->bottomBarVisible());
+                }
+                if (row == 1) {
+                    EXPECT_TRUE(t.h->bottomBarVisible());
+                }
 
                 auto alerts = t.h->alerts();
                 if (adsource == "autosign") {
@@ -145,9 +149,10 @@ TEST(HubChannels, TapOpensTheRowsWallForTheCurrentUser) {
                 t.h->runUntilIdle();
                 EXPECT_FALSE(t.h->shows(client.network() + " 积分墙"));
                 EXPECT_TRUE(t.h->bottomBarVisible());
-                if (row > 0)
+                if (row > 0) {
                     EXPECT_EQ(timedEvents(services::Analytics::shared().events(), beforeClose),
                               std::vector<std::string>{std::string("end doTask ") + labelOf(row)});
+                }
                 EXPECT_TRUE(services::Analytics::shared().openTimedEvents().empty());
             }
         }
@@ -258,7 +263,9 @@ TEST(HubSignIn, Outcomes) {
         t.h->tapAlertButton("立即签到");
         auto reqs = t.h->server().requestsTo("User/sign");
         ASSERT_EQ(reqs.size(), c.reply ? 1u : 0u);
-        if (c.reply) EXPECT_EQ(reqs[0].body, "username=1&ajax=1");
+        if (c.reply) {
+            EXPECT_EQ(reqs[0].body, "username=1&ajax=1");
+        }
         auto alerts = t.h->alerts();
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].title, c.title);

@@ -77,6 +77,7 @@ TEST(HubPaging, AsksForTheNextPageOnlyWhileMoreRemain) {
         {"forty: two more pages, then none", 16, 40, 3, {"1", "2", "3"}, 45, false},
         {"forty as text", 16, "40", 1, {"1", "2"}, 30, true},
         {"sixteen", 16, 16, 2, {"1", "2"}, 30, false},
+        {"thirty: the second page is the last", 16, 30, 3, {"1", "2"}, 30, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,6 +149,36 @@ TEST_F(HubList, RefreshDropsTheListBeforeItsRequest) {
     EXPECT_TRUE(h->bottomBarVisible());
 }
 
+// A refused next page shows its info when there is one, and nothing when there is none.
+TEST(HubNextPage, RefusalShowsInfoOnlyWhenThereIsOne) {
+    struct Case {
+        const char* name;
+        test::Reply reply;
+        std::vector<std::string> alerts;
+    };
+    const Case cases[] = {
+        {"with info", test::Reply::envelope(0, "没有更多了"), {"没有更多了"}},
+        {"without info", test::Reply::json({{"status", 0}}), {}},
+        {"null info", test::Reply::json({{"status", 2}, {"info", nullptr}}), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hubtest::Hub t;
+        t.start([&c](test::FakeServer& s) {
+            s.scriptOnce("Public/adlist", test::Reply::envelope(1, "", adlistData(entries(16), 40)));
+            s.script("Public/adlist", c.reply);
+        });
+        ASSERT_TRUE(t.hub()->tableArray());
+        t.pullUp();
+        t.h->advance(2);
+        EXPECT_EQ(pagesAsked(t.h->server()), (std::vector<std::string>{"1", "2"}));
+        std::vector<std::string> shown;
+        for (auto& a : t.h->alerts()) shown.push_back(a.message);
+        EXPECT_EQ(shown, c.alerts);
+        EXPECT_EQ(t.hub()->tableArray()->size(), 15u);  // unchanged
+    }
+}
+
 TEST_F(HubList, APullWhileLoadingStartsNothing) {
     start([](test::FakeServer& s) { s.script("Public/adlist", test::Reply::envelope(1, "", adlistData(entries(6), 40))); });
     pullUp();
@@ -163,8 +194,8 @@ TEST(HubShortLists, RowsReadOnlyTheEntriesTheListHolds) {
         const char* name;
         std::function<test::Reply()> reply;
         std::string network = "on";
-        std::optional<size_t> listSize;
-        std::string alert;
+        std::optional<size_t> listSize = std::nullopt;
+        std::string alert = "";
     };
     const Case cases[] = {
         {"five entries keep four", [] { return test::Reply::envelope(1, "", adlistData(entries(5), 5)); }, "on", 4},
@@ -173,6 +204,7 @@ TEST(HubShortLists, RowsReadOnlyTheEntriesTheListHolds) {
         {"absent adlist", [] { return test::Reply::envelope(1, "", Json{{"adtotal", 3}}); }, "on", 0},
         {"status 1 without data", [] { return test::Reply::envelope(1, "", nullptr); }, "on", std::nullopt},
         {"failed first page", [] { return test::Reply::envelope(0, "服务器忙"); }, "on", std::nullopt, "服务器忙"},
+        {"failed first page without info", [] { return test::Reply::json({{"status", 0}}); }, "on", std::nullopt},
         {"not JSON", [] { return test::Reply::text("<html>oops</html>"); }, "on", std::nullopt},
         {"no network", [] { return test::Reply::envelope(1, "", adlistData(entries(6), 6)); }, "off", std::nullopt},
     };
@@ -186,7 +218,9 @@ TEST(HubShortLists, RowsReadOnlyTheEntriesTheListHolds) {
         auto hub = t.hub();
         ASSERT_TRUE(hub);
         EXPECT_EQ(hub->tableArray().has_value(), c.listSize.has_value());
-        if (c.listSize) EXPECT_EQ(hub->tableArray()->size(), *c.listSize);
+        if (c.listSize) {
+            EXPECT_EQ(hub->tableArray()->size(), *c.listSize);
+        }
         EXPECT_EQ(t.h->server().requestCountTo("Public/adlist"), c.network == "off" ? 0u : 1u);
         auto alerts = t.h->alerts();
         if (c.alert.empty()) {

@@ -112,7 +112,7 @@ TEST_F(Console, HelpPrintsTheUsageAndCreatesNothing) {
     EXPECT_FALSE(fs::exists(data)) << "no data folder";
     for (const char* part : {"Usage: tobrin", "--console", "--screenshot FILE", "--base-url=VALUE  (TOBRIN_BASE_URL)",
                              "now: http://example.invalid/index.php/", "TOBRIN_PAY_SIGN_KEY",
-                             "TOBRIN_OFFER_POSTBACK_SECRET", "--simulator=VALUE"})
+                             "TOBRIN_OFFER_NETWORK_URL", "--simulator=VALUE"})
         EXPECT_NE(output.find(part), std::string::npos) << part << " in\n" << output;
     EXPECT_NE(output.find("Data folder: " + data.string()), std::string::npos) << output;
     EXPECT_NE(output.find("a secret: set"), std::string::npos) << output;

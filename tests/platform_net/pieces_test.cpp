@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -47,6 +48,27 @@ TEST(DecodeBodyText, DeclaredCharsetElseUtf8ForJsonElseLatin1) {
     EXPECT_EQ(net::decodeBodyText("\xE9", "text/html"), "\xC3\xA9");  // ISO-8859-1 é
     EXPECT_FALSE(net::decodeBodyText("x", "text/plain; charset=no-such-set"));
     EXPECT_FALSE(net::decodeBodyText("\xFF", "text/plain; charset=utf-8"));
+}
+
+TEST(PercentDecode, EscapesUndoneAsUtf8AndMalformedGivesNothing) {
+    struct Case {
+        const char* in;
+        std::optional<std::string> out;
+    } cases[] = {
+        {"a%20b%2Fc", "a b/c"},
+        {"%E4%BD%A0%e5%a5%bd", "你好"},
+        {"a+b", "a+b"},
+        {"", ""},
+        {"plain", "plain"},
+        {"%", std::nullopt},
+        {"ab%4", std::nullopt},
+        {"%zz", std::nullopt},
+        {"%FF", std::nullopt},        // not UTF-8
+        {"%E4%BD", std::nullopt},     // a character cut short
+        {"%ED%A0%80", std::nullopt},  // a lone surrogate
+        {"%C0%AF", std::nullopt},     // an over-long form
+    };
+    for (auto& c : cases) EXPECT_EQ(net::percentDecode(c.in), c.out) << c.in;
 }
 
 TEST(JsonReader, OnlyValidJsonObjectsAndArraysReadAsValues) {
@@ -159,7 +181,9 @@ TEST_F(DeviceFactsTest, SourcesCanBeReplacedAndFormatted) {
     EXPECT_EQ(idfv, net::DeviceFacts::identifierForVendor("com.tobrin.app"));
     EXPECT_NE(idfv, net::DeviceFacts::identifierForVendor("com.other.app"));
 
-    net::DeviceFacts::setSources({.macAddress = [] { return std::optional<net::MacAddress>(); }});
+    net::DeviceFactSources noMac;
+    noMac.macAddress = [] { return std::optional<net::MacAddress>(); };
+    net::DeviceFacts::setSources(noMac);
     EXPECT_FALSE(net::DeviceFacts::macAddressText().has_value());
 }
 

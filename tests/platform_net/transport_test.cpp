@@ -258,6 +258,40 @@ TEST_F(TransportTest, CookieAddedByHandIsSentOnlyWhereItMatches) {
     EXPECT_EQ(store.cookieHeaderFor("http://other.host/index.php"), "");
 }
 
+// A cookie set for a domain goes to that host and the hosts below it, never to a host whose name
+// merely ends in the same letters; a host-only cookie goes to its host alone.
+TEST_F(TransportTest, CookieDomainCoversItsSubdomainsOnly) {
+    struct Case {
+        const char* url;
+        bool domainCookie;  // Domain=example.com was given
+        bool hostOnly;      // set by example.com without a Domain
+    };
+    const Case cases[] = {
+        {"http://example.com/", true, true},
+        {"http://www.example.com/", true, false},
+        {"http://a.b.example.com/x", true, false},
+        {"http://WWW.Example.COM/", true, false},
+        {"http://badexample.com/", false, false},
+        {"http://example.com.evil.net/", false, false},
+        {"http://ample.com/", false, false},
+    };
+    auto& store = net::CookieStore::shared();
+    for (bool includeSubdomains : {true, false}) {
+        store.clear();
+        net::Cookie c;
+        c.name = "sid";
+        c.value = "1";
+        c.domain = "example.com";
+        c.includeSubdomains = includeSubdomains;
+        store.add(c);
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(k.url) + (includeSubdomains ? " (Domain)" : " (host-only)"));
+            bool sent = includeSubdomains ? k.domainCookie : k.hostOnly;
+            EXPECT_EQ(store.cookieHeaderFor(k.url), sent ? "sid=1" : "");
+        }
+    }
+}
+
 TEST_F(TransportTest, FormPostCarriesTheFormContentTypeAndEscapedFields) {
     auto req = net::makeFormPost(srv.url("/echo"), {{"mobile", "138 00"}, {"ajax", "1"}}, 10);
     auto r = net::perform(req);

@@ -96,6 +96,19 @@ TEST_F(ServicesTest, AnalyticsKeepsEveryKindInOrderAndAppendsJsonLines) {
     EXPECT_EQ(lines[0]["time"], 1'700'000'000.0);
 }
 
+// The events name the user and the address: neither the file nor its folder is for other users,
+// also when they were made wider by something else.
+TEST_F(ServicesTest, AnalyticsFileAndItsFolderArePrivate) {
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms(0755), fs::perm_options::replace);
+    { std::ofstream(dir / "analytics.jsonl") << ""; }
+    fs::permissions(dir / "analytics.jsonl", fs::perms(0644), fs::perm_options::replace);
+    services::Analytics::shared().event("startApp", "");
+    EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms(0700));
+    EXPECT_EQ(fs::status(dir / "analytics.jsonl").permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_GT(fs::file_size(dir / "analytics.jsonl"), 0u);
+}
+
 // ---- offer walls ----
 
 struct PresenterLog {
@@ -112,11 +125,16 @@ TEST_F(ServicesTest, O2OmobiShowsForTheExtraDataUserAndReportsPoints) {
     PresenterLog ui;
     ui.install();
     std::vector<unsigned long> points;
-    std::vector<services::OfferCompletion> postbacks;
+    std::vector<services::OfferCompletion> told;
+    std::vector<services::OfferReport::Outcome> outcomes;
+    auto note = [&](const services::OfferReport& r) { outcomes.push_back(r.outcome); };
     sys::LogCapture log;
     c.setup("0123456789abcdef0123456789abcdef", "fedcba9876543210fedcba9876543210");
     c.setPointsCallback([&](unsigned long p) { points.push_back(p); });
-    c.postback = [&](const services::OfferCompletion& o) { postbacks.push_back(o); };
+    c.reportCompletion = [&](const services::OfferCompletion& o, services::OfferReportDone done) {
+        told.push_back(o);
+        done({services::OfferReport::Told, ""});
+    };
     c.setLogging(true);
     c.setExtraData({{"user_id", 42}});
     ASSERT_TRUE(c.showPointsWall(std::string("hub")));
@@ -125,12 +143,13 @@ TEST_F(ServicesTest, O2OmobiShowsForTheExtraDataUserAndReportsPoints) {
     EXPECT_EQ(ui.presented[0].userId, "42");
     EXPECT_EQ(std::any_cast<std::string>(ui.presented[0].host), "hub");
 
-    EXPECT_TRUE(c.completeOffer(5));
+    EXPECT_TRUE(c.completeOffer(5, note));
     EXPECT_EQ(points, (std::vector<unsigned long>{5}));
-    ASSERT_EQ(postbacks.size(), 1u);
-    EXPECT_EQ(postbacks[0].network, "O2Omobi");
-    EXPECT_EQ(postbacks[0].userId, "42");
-    EXPECT_EQ(postbacks[0].points, 5);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].network, "O2Omobi");
+    EXPECT_EQ(told[0].userId, "42");
+    EXPECT_EQ(told[0].points, 5);
+    EXPECT_EQ(outcomes, (std::vector{services::OfferReport::Told}));
 
     ui.presented[0].close();  // the wall view's close button
     EXPECT_FALSE(c.isShown());
@@ -141,6 +160,15 @@ TEST_F(ServicesTest, O2OmobiShowsForTheExtraDataUserAndReportsPoints) {
     ASSERT_TRUE(c.showPointsWall({}));
     EXPECT_EQ(c.shownUserId(), "");
     EXPECT_EQ(c.lastCall("setExtraData")->args["extra"], nlohmann::ordered_json::object());
+    // A wall open for nobody tells its network nothing; without a network nothing is told either.
+    EXPECT_TRUE(c.completeOffer(5, note));
+    EXPECT_EQ(told.size(), 1u);
+    c.reportCompletion = nullptr;
+    c.setExtraData({{"user_id", 42}});
+    ASSERT_TRUE(c.showPointsWall({}));
+    EXPECT_TRUE(c.completeOffer(5, note));
+    EXPECT_EQ(outcomes, (std::vector{services::OfferReport::Told, services::OfferReport::NoUser,
+                                     services::OfferReport::NoNetwork}));
     for (auto& line : log.lines()) {
         EXPECT_EQ(line.find("0123456789abcdef"), std::string::npos) << line;
         EXPECT_EQ(line.find("fedcba9876543210"), std::string::npos) << line;

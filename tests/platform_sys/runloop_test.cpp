@@ -140,6 +140,17 @@ TEST_F(RunLoopTest, RealTimerRunsOnSteadyTimeWhileTheManualClockStandsStill) {
     EXPECT_TRUE(loop.runUntil([&] { return fired; }, 5s));
 }
 
+TEST_F(RunLoopTest, RealTimersDueInTheSamePassFireBeforeClockTimers) {
+    // Added clock first, real second: the kind decides, not the order added.
+    loop.addTimer(sys::seconds(1), [&] { order.push_back("clock-1s"); });
+    loop.addTimer(sys::seconds(0), [&] { order.push_back("clock-0s"); });
+    loop.addRealTimer(0ms, [&] { order.push_back("real-a"); });
+    loop.addRealTimer(0ms, [&] { order.push_back("real-b"); });
+    clock->advanceSeconds(1);
+    EXPECT_TRUE(loop.runOnce());
+    EXPECT_EQ(order, (std::vector<std::string>{"real-a", "real-b", "clock-0s", "clock-1s"}));
+}
+
 TEST_F(RunLoopTest, TimerAddedFromAnotherThreadRunsOnTheLoopThread) {
     std::thread::id ranOn;
     bool done = false;

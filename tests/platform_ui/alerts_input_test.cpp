@@ -7,6 +7,7 @@
 #include "ui/dump.h"
 #include "ui/gesture.h"
 #include "ui/input.h"
+#include "ui/scroll_view.h"
 #include "ui/text_field.h"
 #include "ui_fixture.h"
 
@@ -238,6 +239,87 @@ TEST_F(InputPath, TapsTypingAndRecognizersFollowThePlatform) {
     field->setEnabled(false);
     Input::tap(field);
     EXPECT_FALSE(field->isFirstResponder());
+}
+
+// One press as the window sends it: down, moves, up. A held button shows its highlight; inside a
+// scroll view only after a moment, so a drag that scrolls presses nothing.
+TEST_F(InputPath, APressHoldsAndItsMovesDecideBetweenTapAndDrag) {
+    Log events;
+    auto logged = [&](const std::string& name, const ButtonPtr& b) {
+        b->addAction(TouchDown, [&events, name](Control&) { events.push_back(name + " down"); });
+        b->addAction(TouchUpInside, [&events, name](Control&) { events.push_back(name + " up"); });
+        b->addAction(TouchUpOutside, [&events, name](Control&) { events.push_back(name + " outside"); });
+        b->addAction(TouchCancel, [&events, name](Control&) { events.push_back(name + " cancel"); });
+    };
+    auto bar = Button::make(Button::Type::Custom, {0, 430, 80, 50});
+    logged("bar", bar);
+    window->addSubview(bar);
+    auto list = View::make<ScrollView>(Rect{0, 20, 320, 400});
+    list->setContentSize({320, 1200});
+    auto row = Button::make(Button::Type::Custom, {0, 100, 320, 44});
+    logged("row", row);
+    list->addSubview(row);
+    window->addSubview(list);
+
+    // Held: highlighted at once; a jitter keeps it; off the button it lets go, and a release
+    // there taps nothing.
+    EXPECT_TRUE(Input::pointerDown({40, 450}));
+    EXPECT_TRUE(bar->isHighlighted());
+    Input::pointerMove({42, 452});
+    EXPECT_TRUE(bar->isHighlighted());
+    Input::pointerMove({40, 300});
+    EXPECT_FALSE(bar->isHighlighted());
+    Input::pointerUp({40, 300});
+    EXPECT_FALSE(Input::isPointerDown());
+    EXPECT_EQ(events, (Log{"bar down", "bar outside"}));
+    events.clear();
+    // Back on the button before the release, it is a tap after all.
+    Input::pointerDown({40, 450});
+    Input::pointerMove({40, 300});
+    Input::pointerMove({45, 455});
+    EXPECT_TRUE(bar->isHighlighted());
+    Input::pointerUp({45, 455});
+    EXPECT_EQ(events, (Log{"bar down", "bar up"}));
+    events.clear();
+
+    // In the scroll view the row is pressed only after a moment.
+    Input::pointerDown({100, 140});
+    EXPECT_FALSE(row->isHighlighted());
+    advance(0.2);
+    EXPECT_TRUE(row->isHighlighted());
+    Input::pointerUp({100, 140});
+    EXPECT_EQ(events, (Log{"row down", "row up"}));
+    events.clear();
+    // A quick tap there presses it at the release.
+    EXPECT_TRUE(Input::tapAt({100, 140}));
+    EXPECT_EQ(events, (Log{"row down", "row up"}));
+    events.clear();
+    // A drag from it scrolls and presses nothing.
+    Input::drag({100, 140}, {100, 60});
+    EXPECT_EQ(list->contentOffset().y, 80);
+    EXPECT_TRUE(events.empty()) << events.front();
+    // Held long enough to be pressed, then dragged: the scroll view takes over and lets it go.
+    list->setContentOffset({0, 0});
+    Input::pointerDown({100, 140});
+    advance(0.2);
+    Input::pointerMove({100, 100});
+    EXPECT_FALSE(row->isHighlighted());
+    EXPECT_EQ(list->contentOffset().y, 40);
+    Input::pointerUp({100, 100});
+    EXPECT_EQ(events, (Log{"row down", "row cancel"}));
+    events.clear();
+
+    // The wheel scrolls what is under the pointer, not while a press is held.
+    list->setContentOffset({0, 0});
+    EXPECT_TRUE(Input::scroll({100, 300}, 0, -40));
+    EXPECT_EQ(list->contentOffset().y, 40);
+    EXPECT_FALSE(Input::scroll({40, 450}, 0, -40)) << "no scroll view under the bar";
+    Input::pointerDown({40, 450});
+    EXPECT_FALSE(Input::scroll({100, 300}, 0, -40));
+    EXPECT_EQ(list->contentOffset().y, 40);
+    Input::cancelPointer();
+    EXPECT_FALSE(bar->isHighlighted());
+    EXPECT_EQ(events, (Log{"bar down", "bar cancel"}));
 }
 
 TEST(TextField, LeftPaddingViewMovesTheText) {

@@ -47,6 +47,20 @@ TEST(TextMeasure, GrowsWithTextAndWrapsWithinWidth) {
     }
 }
 
+// A label never shows more than a screenful, so a text of megabytes is laid out no further: the
+// measure of a text and of twice that text is the same once both are that long.
+TEST(TextMeasure, StopsLayingOutPastWhatALabelCouldShow) {
+    Font f = Font::system(13);
+    for (const std::string unit : {"A", "长"}) {
+        std::string some, more;
+        for (int i = 0; i < 100000; ++i) some += unit;
+        more = some + some;
+        Size a = measureText(some, f, 240), b = measureText(more, f, 240);
+        EXPECT_EQ(a, b) << unit;
+        EXPECT_GT(a.height, 480) << unit;  // still more than the screen can hold
+    }
+}
+
 TEST(Label, MeasuresItsTextAndTakesNoTouchesByDefault) {
     auto l = View::make<Label>(Rect{0, 0, 60, 20}, "zaz，您的小钱包 zaz，您的小钱包");
     l->setFont(Font::system(14));
@@ -62,7 +76,7 @@ TEST(Label, MeasuresItsTextAndTakesNoTouchesByDefault) {
     EXPECT_EQ(l->currentTextColor(), Color::black());
     l->setHighlighted(true);
     EXPECT_EQ(l->currentTextColor(), Color::white());
-    EXPECT_EQ(l->describe(), "Label (0,0,60,20) \"zaz，您的小钱包 zaz，您的小钱包\" highlighted");
+    EXPECT_EQ(l->dumpLine(), "Label (0,0,60,20) \"zaz，您的小钱包 zaz，您的小钱包\" highlighted");
 }
 
 class Images : public ::testing::Test {

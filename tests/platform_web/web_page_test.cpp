@@ -19,16 +19,16 @@ TEST(WebPageParse, TitleBlocksAndLinksInDocumentOrder) {
     WebPage page = WebPage::parse(html, "http://127.0.0.1:8080/index.php/Page/agreement");
     EXPECT_EQ(page.title, "服务 条款");
     std::vector<WebPageItem> want = {
-        {Kind::Heading, "Tobrin 用户协议", "", 1},
-        {Kind::Text, "第一条： 用户须 遵守本协议。\n第二条：积分&兑换", "", 0},
-        {Kind::Text, "see", "", 0},
-        {Kind::Link, "关于 我们", "http://127.0.0.1:8080/index.php/Page/about", 0},
-        {Kind::Text, "and", "", 0},
+        {Kind::Heading, "Tobrin 用户协议", "", 1, ""},
+        {Kind::Text, "第一条： 用户须 遵守本协议。\n第二条：积分&兑换", "", 0, ""},
+        {Kind::Text, "see", "", 0, ""},
+        {Kind::Link, "关于 我们", "http://127.0.0.1:8080/index.php/Page/about", 0, ""},
+        {Kind::Text, "and", "", 0, ""},
         // A link without text shows its address.
-        {Kind::Link, "http://127.0.0.1:8080/index.php/Page/next.html", "http://127.0.0.1:8080/index.php/Page/next.html", 0},
-        {Kind::Text, "one", "", 0},
-        {Kind::Text, "two", "", 0},
-        {Kind::Text, "trailing text", "", 0},
+        {Kind::Link, "http://127.0.0.1:8080/index.php/Page/next.html", "http://127.0.0.1:8080/index.php/Page/next.html", 0, ""},
+        {Kind::Text, "one", "", 0, ""},
+        {Kind::Text, "two", "", 0, ""},
+        {Kind::Text, "trailing text", "", 0, ""},
     };
     EXPECT_EQ(page.items, want);
     ASSERT_EQ(page.scripts.size(), 1u);
@@ -43,6 +43,23 @@ TEST(WebPageParse, BrokenMarkupStillYieldsText) {
     EXPECT_EQ(page.items[1].href, "http://h/a/x");
     EXPECT_NE(page.plainText().find("after"), std::string::npos);
     EXPECT_TRUE(WebPage::parse("", "http://h/").items.empty());
+}
+
+TEST(WebPageParse, ElementsWithOnclickHandlersAreLinks) {
+    WebPage page = WebPage::parse(
+        "<a href='x' onclick='return false'>带处理</a><button onclick=\"share('a')\">分享</button>"
+        "<div onclick='go()'><p>整块</p></div><input type='button' value='按钮' onclick='b()'>"
+        "<a onclick='nothing()'></a><a>not a link</a><script>one()</script><p><script>two()</script></p>",
+        "http://h/p/");
+    std::vector<WebPageItem> want = {
+        {Kind::Link, "带处理", "http://h/p/x", 0, "return false"},
+        {Kind::Link, "分享", "", 0, "share('a')"},
+        {Kind::Link, "整块", "", 0, "go()"},
+        {Kind::Link, "按钮", "", 0, "b()"},
+        {Kind::Text, "not a link", "", 0, ""},
+    };
+    EXPECT_EQ(page.items, want);
+    EXPECT_EQ(page.scripts, (std::vector<std::string>{"one()", "two()"}));
 }
 
 TEST(WebPageParse, BaseElementChangesResolution) {

@@ -47,6 +47,33 @@ public:
             res.set_content("<title>详情</title><p>详情 " + req.get_param_value("id") + "</p><a href='/missing'>坏链接</a>",
                             "text/html");
         });
+        // Inline scripts, onclick handlers and script links.
+        server_.Get("/index.php/Page/scripted", [this](const httplib::Request& req, httplib::Response& res) {
+            note(req);
+            res.set_content(
+                "<title>脚本页</title><script>var count = 0; function go(id) { location.href = 'detail?id=' + id; }"
+                "</script><p id='top'>文字</p><a href='javascript:go(3)'>三</a>"
+                "<button onclick='count++; return false'>计数</button>"
+                "<a href='detail?id=4' onclick='return false'>不去</a>"
+                "<a href='detail?id=5' onclick='count += 10'>去五</a><a href='#top'>顶部</a>"
+                "<script>count = count + 100;</script>",
+                "text/html");
+        });
+        server_.Get("/index.php/Page/onward", [this](const httplib::Request& req, httplib::Response& res) {
+            note(req);
+            res.set_content("<p>马上离开</p><script>location.href = 'detail?id=9';</script>", "text/html");
+        });
+        // Scripts that would never end: one loops, one grows an array.
+        server_.Get("/index.php/Page/loop", [this](const httplib::Request& req, httplib::Response& res) {
+            note(req);
+            res.set_content("<p>还在</p><script>for (;;) {}</script><a href='detail?id=6'>下一页</a>", "text/html");
+        });
+        server_.Get("/index.php/Page/grow", [this](const httplib::Request& req, httplib::Response& res) {
+            note(req);
+            res.set_content("<p>还在</p><script>var a = []; for (;;) a.push('page' + a.length);</script>"
+                            "<a href='detail?id=7'>下一页</a>",
+                            "text/html");
+        });
         server_.Get("/missing", [this](const httplib::Request& req, httplib::Response& res) {
             note(req);
             res.status = 404;
@@ -281,27 +308,103 @@ TEST_F(WebViewTest, FailureIsReportedAndKeepsThePage) {
     EXPECT_EQ(rec->events.back(), "fail");
 }
 
-TEST_F(WebViewTest, ScriptLinksGoToTheHookAndStopAbandonsALoad) {
-    std::vector<std::string> seen;
-    web->setScriptHandler([&](WebView& w, const std::string& script) {
-        seen.push_back(script);
-        return std::string("ok");
-    });
+TEST_F(WebViewTest, ScriptLinksRunInThePageAndStopAbandonsALoad) {
     web->loadRequest(site.url("/index.php/Page/agreement"));
     settle();
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("window.myjs = { run: function (s) { window.got = s; } }; 1 + 1"),
+              "2");
     rec->events.clear();
     tap(link("脚本"));
     settle();
-    EXPECT_EQ(seen, (std::vector<std::string>{"myjs.run('a')"}));
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("got"), "a");
     EXPECT_TRUE(rec->events.empty());
-    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("1+1"), "ok");
-    EXPECT_EQ(web->evaluatedScripts().size(), 2u);
+    // Percent escapes of the address are undone before it runs.
+    web->navigate("javascript:window.got%20=%20'b%2Fc'");
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("got"), "b/c");
 
     web->loadRequest(site.url("/plain.txt"));
     web->stopLoading();
     settle();
     EXPECT_EQ(rec->events, (std::vector<std::string>{"ask 5 " + site.url("/plain.txt")}));
     EXPECT_EQ(web->title(), "注册协议");
+}
+
+TEST_F(WebViewTest, InlineScriptsOnclickHandlersAndScriptNavigation) {
+    const std::string page = site.url("/index.php/Page/scripted");
+    web->loadRequest(page);
+    settle();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"文字", "三", "计数", "不去", "去五", "顶部"}));
+    // Both inline scripts ran, in document order, before the finish.
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("count"), "100");
+    const size_t fetched = site.requests().size();
+
+    rec->events.clear();
+    tap(link("计数"));
+    tap(link("不去"));
+    settle();
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("count"), "101");
+    EXPECT_TRUE(rec->events.empty()) << "a handler returning false cancels the link";
+
+    // A jump inside the page is approved and loads nothing.
+    tap(link("顶部"));
+    settle();
+    EXPECT_EQ(rec->events, (std::vector<std::string>{"ask 0 " + page + "#top"}));
+    EXPECT_EQ(site.requests().size(), fetched);
+
+    // A script's navigation goes through the approval like a link, as navigation type Other.
+    rec->events.clear();
+    tap(link("三"));
+    EXPECT_TRUE(rec->events.empty()) << "the navigation is posted, not run inside the script";
+    settle();
+    const std::string three = site.url("/index.php/Page/detail?id=3");
+    EXPECT_EQ(rec->events, (std::vector<std::string>{"ask 5 " + three, "start", "finish " + three}));
+    EXPECT_EQ(texts()[0], "详情 3");
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("typeof count"), "undefined") << "a new page starts afresh";
+
+    // A handler that lets the link go: it runs, then the link loads.
+    web->goBack();
+    settle();
+    rec->events.clear();
+    tap(link("去五"));
+    settle();
+    const std::string five = site.url("/index.php/Page/detail?id=5");
+    EXPECT_EQ(rec->events, (std::vector<std::string>{"ask 0 " + five, "start", "finish " + five}));
+
+    // A script that navigates while its page loads: the finish comes first, then the approval.
+    rec->events.clear();
+    const std::string onward = site.url("/index.php/Page/onward");
+    web->loadRequest(onward);
+    settle();
+    const std::string nine = site.url("/index.php/Page/detail?id=9");
+    EXPECT_EQ(rec->events, (std::vector<std::string>{"ask 5 " + onward, "start", "finish " + onward,
+                                                     "ask 5 " + nine, "start", "finish " + nine}));
+}
+
+TEST_F(WebViewTest, APageScriptThatNeverEndsLeavesTheViewWorking) {
+    struct Case {
+        const char* path;
+        double seconds;
+        const char* error;
+        const char* next;
+    } cases[] = {
+        {"/index.php/Page/loop", 0.1, "timeout", "详情 6"},
+        // Time enough that only the memory budget stops it.
+        {"/index.php/Page/grow", 30, "alloc", "详情 7"},
+    };
+    for (auto& c : cases) {
+        sys::Settings::shared().set("script_time_limit", c.seconds);
+        sys::Settings::shared().set("script_memory_limit", 2);
+        rec->events.clear();
+        web->loadRequest(site.url(c.path));
+        settle();
+        EXPECT_EQ(rec->events.back(), "finish " + site.url(c.path)) << c.path;
+        EXPECT_EQ(texts(), (std::vector<std::string>{"还在", "下一页"})) << c.path;
+        EXPECT_NE(web->lastScriptError().find(c.error), std::string::npos) << c.path << ": " << web->lastScriptError();
+        tap(link("下一页"));
+        settle();
+        EXPECT_EQ(texts()[0], c.next) << c.path;
+        EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("'new page ' + (1 + 1)"), "new page 2") << c.path;
+    }
 }
 
 TEST_F(WebViewTest, PlainTextAndInlineHtml) {

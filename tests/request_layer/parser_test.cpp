@@ -23,6 +23,7 @@ TEST(JSONParser, ReadsObjectsAndArraysAndNothingElse) {
          Json::parse(R"({"b":1,"a":"x","c":[1,{"d":null}]})")},
         {"top-level array", "[1,\"二\",{}]", Json::parse("[1,\"二\",{}]")},
         {"chinese text", R"({"info":"签到成功"})", Json{{"info", "签到成功"}}},
+        {"decimal number", R"({"coin":1234567.25})", Json{{"coin", 1234567.25}}},
         {"empty", "", nullptr},
         {"white space only", "  \n", nullptr},
         {"html", "<html><body>Error</body></html>", nullptr},
@@ -84,6 +85,35 @@ TEST(ReplyEnvelope, StatusAsNumberOrNumericTextAbsentAsZero) {
         EXPECT_EQ(reply::info(r), c.info) << c.name;
         EXPECT_EQ(reply::isNoSession(r), c.noSession) << c.name;
         EXPECT_EQ(reply::succeeded(r), c.status == 1 && r.is_object()) << c.name;
+    }
+}
+
+// A reply's values read as an integer, a number and a text, the way every screen reads them.
+TEST(ReplyValues, NumbersAndTextsReadBackExactly) {
+    struct Case {
+        const char* name;
+        const char* value;  // JSON
+        long long asInt;
+        double asDouble;
+        std::string asText;
+    };
+    const Case cases[] = {
+        {"decimal", "1234567.25", 1234567, 1234567.25, "1234567.25"},
+        {"negative decimal", "-0.5", 0, -0.5, "-0.5"},
+        {"integer", "120", 120, 120, "120"},
+        {"large integer", "9007199254740993", 9007199254740993LL, 9007199254740992.0, "9007199254740993"},
+        {"decimal as text", "\"1234567.25\"", 1234567, 1234567.25, "1234567.25"},
+        {"numeric text with a tail", "\"12abc\"", 12, 12, "12abc"},
+        {"text", "\"abc\"", 0, 0, "abc"},
+        {"true", "true", 1, 1, "1"},
+        {"null", "null", 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json r = Json::parse(std::string(R"({"v":)") + c.value + "}");
+        EXPECT_EQ(values::intField(r, "v"), c.asInt);
+        EXPECT_EQ(values::asDouble(values::field(r, "v")), c.asDouble);
+        EXPECT_EQ(values::textField(r, "v"), c.asText);
     }
 }
 

@@ -1,6 +1,7 @@
 // The desktop window on a virtual X server (Xvfb): it opens, a click the X server delivers switches
-// the tab, a drag pages the guide, keys type into the field being edited, and the window shows
-// exactly what the headless painter paints. Skipped when Xvfb cannot start here.
+// the tab, a held press shows the tab pressed and a release elsewhere taps nothing, a drag pages
+// the guide, keys type into the field being edited, and the window shows exactly what the headless
+// painter paints. Skipped when Xvfb cannot start here.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 #include "render/presentation.h"
 #include "scenes.h"
 #include "ui/activity_indicator.h"
+#include "ui/input.h"
 #include "ui/scroll_view.h"
 
 #ifdef TOBRIN_HAVE_X11
@@ -161,11 +163,8 @@ render::Bitmap grab(Display* d, Window win, double scale) {
     XImage* image = XGetImage(d, win, 0, 0, attrs.width, attrs.height, AllPlanes, ZPixmap);
     if (!image) return {};
     render::Bitmap out(attrs.width, attrs.height, scale);
-    cairo_surface_flush(out.surface());
-    unsigned char* data = cairo_image_surface_get_data(out.surface());
-    int stride = cairo_image_surface_get_stride(out.surface());
     for (int y = 0; y < attrs.height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+        std::uint32_t* row = out.row(y);
         for (int x = 0; x < attrs.width; ++x) {
             unsigned long p = XGetPixel(image, x, y);
             auto channel = [&](unsigned long mask) {
@@ -176,7 +175,7 @@ render::Bitmap grab(Display* d, Window win, double scale) {
                      channel(image->blue_mask);
         }
     }
-    cairo_surface_mark_dirty(out.surface());
+    out.pixelsChanged();
     XDestroyImage(image);
     return out;
 }
@@ -326,6 +325,48 @@ TEST_F(OnXvfb, AClickOnATabSwitchesItAndTheWindowShowsTheHeadlessPicture) {
     EXPECT_TRUE(stepUntil(*window_, [&] { return h->selectedTab() == 2; })) << "the click did not switch the tab";
     settle(*h);
     expectShowsHeadlessPicture(*h);
+}
+
+// Pixels that differ between two pictures of one size inside a rectangle (in points).
+long differingPixels(const render::Bitmap& a, const render::Bitmap& b, ui::Rect area) {
+    long n = 0;
+    const double s = a.scale();
+    for (int y = int(area.y * s); y < int(area.maxY() * s); ++y)
+        for (int x = int(area.x * s); x < int(area.maxX() * s); ++x)
+            if (!(a.pixel(x, y) == b.pixel(x, y))) ++n;
+    return n;
+}
+
+TEST_F(OnXvfb, AHeldTabShowsPressedAndLettingGoElsewhereTapsNothing) {
+    auto h = shots::launch(shots::laterLaunch());
+    ASSERT_NO_FATAL_FAILURE(open());
+    auto tab = std::dynamic_pointer_cast<ui::Button>(h->app()->bottomView()->viewWithTag(AppDelegate::kFirstTabTag + 2));
+    ASSERT_TRUE(tab);
+    const ui::Rect tabArea = tab->frameInWindow();
+    const render::Bitmap before = grab(display_, x11_, window_->pixelsPerPoint());
+
+    Mouse mouse(display_, x11_);
+    auto [x, y] = pixelCentre(tab);
+    mouse.moveTo(x, y);
+    window_->step(std::chrono::milliseconds(5));
+    mouse.button(true);
+    ASSERT_TRUE(stepUntil(*window_, [&] { return tab->isHighlighted(); })) << "the press does not hold the tab";
+    window_->step(std::chrono::milliseconds(0));
+    XSync(display_, False);
+    const render::Bitmap held = grab(display_, x11_, window_->pixelsPerPoint());
+    EXPECT_GT(differingPixels(before, held, tabArea), 100) << "the held tab looks as it did";
+    EXPECT_EQ(differingPixels(before, held, {0, 0, 320, tabArea.y}), 0) << "only the tab changes";
+    expectShowsHeadlessPicture(*h);
+
+    // Off the tab the press lets it go; released there, it taps nothing.
+    mouse.moveTo(x, y - 300);
+    EXPECT_TRUE(stepUntil(*window_, [&] { return !tab->isHighlighted(); })) << "moving off still holds the tab";
+    mouse.button(false);
+    EXPECT_TRUE(stepUntil(*window_, [&] { return !ui::Input::isPointerDown(); }));
+    settle(*h);
+    EXPECT_EQ(h->selectedTab(), 0) << "a release off the tab switched to it";
+    const render::Bitmap after = grab(display_, x11_, window_->pixelsPerPoint());
+    EXPECT_EQ(differingPixels(before, after, {0, 0, 320, 480}), 0) << "the screen is as before the press";
 }
 
 TEST_F(OnXvfb, ADragPagesTheGuide) {

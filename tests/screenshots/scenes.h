@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "code/utility/account/AccountController.h"
 #include "support/app_harness.h"
 
 namespace shots {
@@ -57,6 +58,24 @@ inline std::unique_ptr<test::AppHarness> launch(test::HarnessOptions options,
     // Animations under way reach their end.
     h->advance(2);
     return h;
+}
+
+// A logged-in account's record, as the server sends it.
+inline void scriptAccount(test::FakeServer& s) {
+    s.script("User/getuserinfo", test::Reply::envelope(1, "", {{"id", "1001"}, {"pid", "5"}, {"coin", "120"},
+                                                               {"costcoin", "20"}, {"restcoin", "100"},
+                                                               {"coinnum", "7"}, {"banknum", "2"},
+                                                               {"tuiguangnum", "3"}}));
+}
+
+// Logged in, the mine tab, its settings button: the settings menu.
+inline void openSettingsMenu(test::AppHarness& h) {
+    AccountController::setAccountState(1);
+    AccountController::setAccountInfo(nlohmann::ordered_json{{"id", "1001"}, {"pid", "5"}});
+    h.tapTab(1);
+    h.advance(1);
+    h.tap("mine_setinfo_normal");
+    h.advance(1);
 }
 
 }  // namespace shots

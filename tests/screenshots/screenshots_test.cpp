@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "code/content/AppMarket/PromoteWebController.h"
 #include "code/utility/net/NetUtility.h"
 #include "render/bitmap.h"
 #include "reference_picture.h"
@@ -208,6 +209,33 @@ const Scene kScenes[] = {
          EXPECT_TRUE(h.shows("阿明")) << h.screenText();
          return {};
      }},
+    {"person_settings_menu", shots::laterLaunch(), shots::scriptAccount,
+     [](test::AppHarness& h) -> Cleanup {
+         shots::openSettingsMenu(h);
+         EXPECT_TRUE(h.shows("找回提现密码")) << h.screenText();
+         EXPECT_FALSE(h.bottomBarVisible());
+         return {};
+     }},
+    {"login_password", shots::laterLaunch(), shots::scriptAccount,
+     [](test::AppHarness& h) -> Cleanup {
+         shots::openSettingsMenu(h);
+         h.tap("登陆密码修改");
+         h.advance(1);
+         // One field typed (masked), the others at their prompts.
+         h.tap("请输入旧登录密码");
+         h.type("secret");
+         h.type("\n");
+         EXPECT_TRUE(h.shows("请输入新登录密码")) << h.screenText();
+         return {};
+     }},
+    {"withdrawal_password", shots::laterLaunch(), shots::scriptAccount,
+     [](test::AppHarness& h) -> Cleanup {
+         shots::openSettingsMenu(h);
+         h.tap("提现密码修改");
+         h.advance(1);
+         EXPECT_TRUE(h.shows("请输入旧提现密码")) << h.screenText();
+         return {};
+     }},
     {"rich_list", shots::laterLaunch(), [](test::FakeServer& s) { s.script("Rank/index", rankingReply("4280")); },
      [](test::AppHarness& h) -> Cleanup {
          openRanking(h, "RichListViewController", "周积分");
@@ -216,6 +244,24 @@ const Scene kScenes[] = {
     {"hero_list", shots::laterLaunch(), [](test::FakeServer& s) { s.script("Rank/index", rankingReply("12")); },
      [](test::AppHarness& h) -> Cleanup {
          openRanking(h, "HeroViewController", "用户数");
+         return {};
+     }},
+    {"promote", shots::laterLaunch(),
+     [](test::FakeServer& s) { s.script("Page/promote", test::Reply::text(tobrin::server::find_page("Page/promote"))); },
+     [](test::AppHarness& h) -> Cleanup {
+         auto screen = std::dynamic_pointer_cast<PromoteWebController>(h.open("PromoteWebController"));
+         EXPECT_TRUE(screen);
+         if (!screen) return {};
+         EXPECT_TRUE(sys::RunLoop::main().runUntil([&] { return !screen->webView()->isLoading(); },
+                                                   std::chrono::seconds(10)));
+         h.advance(1);
+         EXPECT_TRUE(h.shows("生成推广链接")) << h.screenText();
+         return {};
+     }},
+    {"dianjoy_loading", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         h.open("DianJoyViewController");
+         EXPECT_TRUE(h.shows("正在载入中⋯⋯")) << h.screenText();
          return {};
      }},
 };

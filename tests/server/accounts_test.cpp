@@ -139,34 +139,99 @@ TEST_F(ServerTest, PasswordChangesCheckTheOldPasswordAndTheRepetition) {
     EXPECT_EQ(post("User/getuserinfo", "", other_device.cookie).status(), 700);
 }
 
-TEST_F(ServerTest, RecoveryTextsNewPasswordsAtMostOnceAMinute) {
+TEST_F(ServerTest, RecoveredPasswordTakesOverOnlyAtItsFirstLogin) {
     Account a = new_user("13900000017");
+    Account other_device = login(a);
+    auto texted_password = [&] {
+        std::smatch m;
+        std::string sms = last_sms(a.mobile);
+        EXPECT_TRUE(std::regex_search(sms, m, std::regex("登录密码：(\\w+)"))) << sms;
+        return std::string(m[1]);
+    };
+    auto login_with = [&](const std::string& password) {
+        return post("Public/login", form({{"username", a.account}, {"password", password}}));
+    };
     clock_->advance(61);
-    Reply r = post("Public/getpass", form({{"mobile", a.mobile}}));
-    ASSERT_EQ(r.status(), 1) << r.body;
-    std::smatch m;
-    std::string sms = last_sms(a.mobile);
-    ASSERT_TRUE(std::regex_search(sms, m, std::regex("登录密码：(\\w+)"))) << sms;
-    std::string fresh = m[1];
-    EXPECT_EQ(post("Public/login", form({{"username", a.account}, {"password", a.password}})).status(), 0);
-    EXPECT_EQ(post("Public/login", form({{"username", a.account}, {"password", fresh}})).status(), 1);
-    // Recovery ends the sessions that the old password opened.
-    EXPECT_EQ(post("User/getuserinfo", "", a.cookie).status(), 700);
+    ASSERT_EQ(post("Public/getpass", form({{"mobile", a.mobile}})).status(), 1);
+    const std::string first = texted_password();
 
+    // Whoever asked only knows the phone number: the owner is not logged out, nor locked out.
+    EXPECT_EQ(post("User/getuserinfo", "", a.cookie).status(), 1);
+    EXPECT_EQ(login_with(a.password).status(), 1);
     EXPECT_EQ(post("Public/getpass", form({{"mobile", a.mobile}})).status(), 0);       // within the minute
     EXPECT_EQ(post("Public/getpass", form({{"mobile", "13900000099"}})).status(), 0);  // not registered
+    clock_->advance(61);
+    ASSERT_EQ(post("Public/getpass", form({{"mobile", a.mobile}})).status(), 1);
+    const std::string second = texted_password();
+    EXPECT_EQ(post("User/getuserinfo", "", other_device.cookie).status(), 1);
 
-    Account b = login(Account{a.account, a.mobile, fresh, a.pay_password, ""});
+    // Only the latest texted password counts; its first login makes it the password and ends
+    // every other session.
+    EXPECT_EQ(login_with(first).status(), 0);
+    Account b = login(Account{a.account, a.mobile, second, a.pay_password, ""});
+    EXPECT_EQ(login_with(a.password).status(), 0);
+    EXPECT_EQ(post("User/getuserinfo", "", a.cookie).status(), 700);
+    EXPECT_EQ(post("User/getuserinfo", "", other_device.cookie).status(), 700);
+    EXPECT_EQ(post("User/getuserinfo", "", b.cookie).status(), 1);
+    EXPECT_EQ(login_with(second).status(), 1);
+
     EXPECT_EQ(post("User/getpaypass", "", b.cookie).status(), 0);  // still within the minute
     clock_->advance(61);
     ASSERT_EQ(post("User/getpaypass", "", b.cookie).status(), 1);
-    sms = last_sms(a.mobile);
+    std::smatch m;
+    std::string sms = last_sms(a.mobile);
     ASSERT_TRUE(std::regex_search(sms, m, std::regex("提现密码：(\\w+)"))) << sms;
     EXPECT_NE(std::string(m[1]), a.pay_password);
     EXPECT_EQ(
         post("User/changepaypass", form({{"oldpass", m[1]}, {"newpass", "654321"}, {"newpass2", "654321"}}), b.cookie)
             .status(),
         1);
+}
+
+TEST_F(ServerTest, FailedLoginsBackOffPerAccount) {
+    Account a = register_user("13900000030");
+    auto attempt = [&](const std::string& password) {
+        return post("Public/login", form({{"username", a.account}, {"password", password}}));
+    };
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(attempt("wrong" + std::to_string(i)).info(), "帐号或密码错误") << i;
+    // Five failures: even the right password waits, and says for how long.
+    Reply closed = attempt(a.password);
+    EXPECT_EQ(closed.status(), 0);
+    EXPECT_EQ(closed.info(), "密码错误次数过多，请30秒后再试");
+    EXPECT_EQ(post("Public/login", form({{"username", a.mobile}, {"password", a.password}})).info(), closed.info());
+    clock_->advance(29);
+    EXPECT_EQ(attempt(a.password).info(), "密码错误次数过多，请1秒后再试");
+    // Each further failure doubles the wait.
+    clock_->advance(1);
+    EXPECT_EQ(attempt("wrong6").info(), "帐号或密码错误");
+    EXPECT_EQ(attempt(a.password).info(), "密码错误次数过多，请1分钟后再试");
+    clock_->advance(60);
+    EXPECT_EQ(attempt("wrong7").info(), "帐号或密码错误");
+    EXPECT_EQ(attempt(a.password).info(), "密码错误次数过多，请2分钟后再试");
+    clock_->advance(120);
+    // The phone number names the same account.
+    EXPECT_EQ(post("Public/login", form({{"username", a.mobile}, {"password", "wrong8"}})).status(), 0);
+    EXPECT_EQ(attempt(a.password).info(), "密码错误次数过多，请4分钟后再试");
+    clock_->advance(240);
+    EXPECT_EQ(attempt(a.password).status(), 1);
+    // A login that succeeds starts the count again.
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(attempt("wrong").info(), "帐号或密码错误");
+    EXPECT_EQ(attempt(a.password).status(), 1);
+}
+
+TEST_F(ServerTest, FailedLoginsBackOffPerAddress) {
+    Account a = register_user("13900000031");
+    // Guesses spread over many accounts from one address close that address.
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(post("Public/login", form({{"username", std::to_string(200000 + i)}, {"password", "x"}})).status(), 0);
+    Reply here = post("Public/login", form({{"username", a.account}, {"password", a.password}}));
+    EXPECT_EQ(here.status(), 0);
+    EXPECT_EQ(here.info(), "密码错误次数过多，请30秒后再试");
+    EXPECT_EQ(post_from("127.0.0.2", "Public/login", form({{"username", a.account}, {"password", a.password}}))
+                  .status(),
+              1);
+    clock_->advance(30);
+    EXPECT_EQ(post("Public/login", form({{"username", a.account}, {"password", a.password}})).status(), 1);
 }
 
 TEST_F(ServerTest, LogoutWithoutSessionStillSucceeds) {

@@ -1,4 +1,5 @@
 // Sign-in, lucky wheel, payouts, postbacks, rankings and the version check.
+#include <optional>
 #include <set>
 
 #include "crypto.h"
@@ -173,6 +174,76 @@ TEST_F(PayoutTest, PayoutChecksSignTimePasswordAndPoints) {
     EXPECT_EQ(rows[1]["amount"], "10元");
     EXPECT_NE(rows[1]["content22"].get<std::string>().find("pay@example.com"), std::string::npos);
     EXPECT_EQ(rows[1]["addtime"], kStart);
+}
+
+TEST_F(PayoutTest, PayoutMayCostTheWholeBalanceAndNotAPointMore) {
+    struct Case {
+        std::int64_t balance;
+        int status;
+        const char* left;
+    } cases[] = {{1000, 1, "0"}, {999, 0, "999"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        Account a = new_user("1390000004" + std::to_string(n));
+        ASSERT_EQ(postback(a.account, c.balance, "seed" + std::to_string(n++)).status(), 1);
+        Request q;
+        q.paypass = a.pay_password;  // alipay, 10 yuan: 1000 points
+        Reply r = pay(a, q);
+        EXPECT_EQ(r.status(), c.status) << c.balance << ": " << r.body;
+        EXPECT_EQ(record(a)["restcoin"], std::string(c.left)) << c.balance;
+    }
+}
+
+TEST_F(PayoutTest, WrongWithdrawalPasswordsBackOff) {
+    Account a = new_user("13900000042");
+    ASSERT_EQ(postback(a.account, 5000, "seed").status(), 1);
+    Request wrong, right;
+    wrong.paypass = "000000";
+    right.paypass = a.pay_password;
+    for (int i = 1; i <= 5; ++i) {
+        wrong.time = right.time = kStart + i;  // a fresh signature each time
+        EXPECT_EQ(pay(a, wrong).info(), "提现密码错误") << i;
+    }
+    right.time = kStart + 10;
+    Reply closed = pay(a, right);
+    EXPECT_EQ(closed.status(), 0);
+    EXPECT_EQ(closed.info(), "密码错误次数过多，请30秒后再试");
+    // Changing the withdrawal password asks for the same secret, so it waits too.
+    EXPECT_EQ(post("User/changepaypass",
+                   form({{"oldpass", a.pay_password}, {"newpass", "654321"}, {"newpass2", "654321"}}), a.cookie)
+                  .info(),
+              closed.info());
+    EXPECT_EQ(record(a)["restcoin"], "5000");
+    clock_->advance(30);
+    right.time = kStart + 40;
+    EXPECT_EQ(pay(a, right).status(), 1);
+}
+
+TEST_F(ServerTest, PostbackWithoutAValidSignCreditsNothing) {
+    Account a = new_user("13900000043");
+    const std::vector<std::pair<std::string, std::string>> fields = {
+        {"network", "youmi"}, {"user", a.account}, {"points", "100"}, {"txid", "t"}};
+    struct Case {
+        const char* name;
+        std::optional<std::string> sign;
+    } cases[] = {{"no sign", std::nullopt}, {"empty sign", ""}, {"sign of other fields", std::string(64, 'a')}};
+    for (const auto& c : cases) {
+        auto f = fields;
+        if (c.sign) f.emplace_back("sign", *c.sign);
+        Reply r = post("Offer/postback", form(f));
+        EXPECT_EQ(r.status(), 0) << c.name << ": " << r.body;
+    }
+    json rec = record(a);
+    EXPECT_EQ(rec["coin"], "0");
+    EXPECT_EQ(rec["coinnum"], "0");
+}
+
+TEST_F(ServerTest, SessionEndsAtItsExpirySecond) {
+    Account a = new_user("13900000044");
+    clock_->advance(Store::kSessionLifetime - 1);
+    EXPECT_EQ(post("User/getuserinfo", "", a.cookie).status(), 1);
+    clock_->advance(1);
+    EXPECT_EQ(post("User/getuserinfo", "", a.cookie).status(), 700);
 }
 
 TEST_F(ServerTest, PostbackCreditsOncePerTransaction) {

@@ -3,8 +3,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -53,6 +55,7 @@ void ServerTest::start_server() {
     o.clock = clock_;
     o.pbkdf2_iterations = 2;
     o.threads = 4;
+    adjust(o);
     server_ = std::make_unique<Server>(o);
     port_ = server_->start();
 }
@@ -89,20 +92,101 @@ Reply ServerTest::get(const std::string& path) {
 }
 
 std::string ServerTest::raw(const std::string& request) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    RawClient c(port_);
+    if (!c.send(request)) return {};
+    return c.until_closed(10000);
+}
+
+Reply ServerTest::post_from(const std::string& from, const std::string& path, const std::string& body,
+                            const std::string& cookie) {
+    RawClient c(port_, from);
+    std::string req = "POST /index.php/" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                      (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") +
+                      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                      std::to_string(body.size()) + "\r\n\r\n" + body;
+    Reply out;
+    if (!c.send(req)) return out;
+    std::string text = c.reply();
+    auto head_end = text.find("\r\n\r\n");
+    if (head_end == std::string::npos) return out;
+    out.http = std::atoi(text.c_str() + text.find(' ') + 1);
+    out.body = text.substr(head_end + 4);
+    out.envelope = json::parse(out.body, nullptr, false);
+    if (out.envelope.is_discarded()) out.envelope = nullptr;
+    return out;
+}
+
+RawClient::RawClient(int port, const std::string& from) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port_));
+    a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string out;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    if (fd_ >= 0 && (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+                     ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)) {
+        ::close(fd_);
+        fd_ = -1;
     }
-    ::close(fd);
-    return out;
+}
+
+RawClient::~RawClient() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool RawClient::send(const std::string& bytes) {
+    return fd_ >= 0 && ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+bool RawClient::read_some(int cap_ms) {
+    if (fd_ < 0 || ended_) return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, cap_ms) <= 0) return true;
+    char buf[8192];
+    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    if (n <= 0) {
+        ended_ = true;
+        return false;
+    }
+    buffer_.append(buf, static_cast<std::size_t>(n));
+    return true;
+}
+
+std::string RawClient::reply(int cap_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(cap_ms);
+    for (;;) {
+        auto head_end = buffer_.find("\r\n\r\n");
+        if (head_end != std::string::npos) {
+            std::size_t length = 0;
+            std::smatch m;
+            std::string head = buffer_.substr(0, head_end);
+            if (std::regex_search(head, m, std::regex("\r\n[Cc]ontent-[Ll]ength: *(\\d+)")))
+                length = std::stoul(m[1]);
+            if (buffer_.size() >= head_end + 4 + length) {
+                std::string whole = buffer_.substr(0, head_end + 4 + length);
+                buffer_.erase(0, whole.size());
+                return whole;
+            }
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !read_some(static_cast<int>(left.count()))) return {};
+    }
+}
+
+std::string RawClient::until_closed(int cap_ms) {
+    return closed(cap_ms) ? std::exchange(buffer_, {}) : std::string();
+}
+
+bool RawClient::closed(int cap_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(cap_ms);
+    while (!ended_) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        read_some(static_cast<int>(left.count()));
+    }
+    return true;
 }
 
 std::string ServerTest::last_sms(const std::string& mobile) {

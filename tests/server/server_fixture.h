@@ -31,6 +31,32 @@ struct Reply {
 std::string escape(const std::string& value);  // form-value escaping as the client does it
 std::string form(const std::vector<std::pair<std::string, std::string>>& fields);
 
+// A connection made by hand, from a chosen loopback address (the whole 127.0.0.0/8 is this machine).
+class RawClient {
+public:
+    explicit RawClient(int port, const std::string& from = "127.0.0.1");
+    ~RawClient();
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    bool connected() const { return fd_ >= 0; }
+    bool send(const std::string& bytes);
+    // The next whole reply (head and its Content-Length body); "" when the connection ends or
+    // nothing whole arrives within the cap.
+    std::string reply(int cap_ms = 5000);
+    // Everything the server sends until it closes the connection; "" when it is still open at the cap.
+    std::string until_closed(int cap_ms = 5000);
+    // True once the server has ended the connection, waiting at most cap_ms for it.
+    bool closed(int cap_ms);
+
+private:
+    // Reads what arrives within cap_ms into buffer_; false when the connection has ended.
+    bool read_some(int cap_ms);
+    int fd_ = -1;
+    bool ended_ = false;
+    std::string buffer_;
+};
+
 struct Account {
     std::string account, mobile, password, pay_password;
     std::string cookie;  // "TOBRINSID=..." after login
@@ -44,9 +70,14 @@ protected:
     void SetUp() override;
     void TearDown() override;
     void start_server();
+    // A test that needs other limits or the demo networks sets them before start_server().
+    virtual void adjust(ServerOptions&) {}
     void stop_server();
 
     Reply post(const std::string& path, const std::string& body, const std::string& cookie = "");
+    // The same from another address of this machine, over a connection of its own.
+    Reply post_from(const std::string& from, const std::string& path, const std::string& body,
+                    const std::string& cookie = "");
     Reply get(const std::string& path);
     // Raw bytes on a new connection; answers the whole HTTP reply text.
     std::string raw(const std::string& request);

@@ -1,6 +1,9 @@
 // The settings file, first start and restarts.
 #include <sys/stat.h>
 
+#include <fstream>
+#include <regex>
+
 #include "config.h"
 #include "server_fixture.h"
 
@@ -17,10 +20,18 @@ TEST_F(ServerTest, SettingsArePrivateRandomAndKeptAcrossRestarts) {
     EXPECT_TRUE(is_pay_sign_key(key)) << key.size();
     EXPECT_GE(setting("postback_secret").size(), 32u);
 
-    // First start: a demo account that can log in and has points to spend.
-    auto demo = server_->store().demo_account();
-    ASSERT_TRUE(demo);
-    Account d = login(Account{std::to_string(demo->account), demo->mobile, demo->password, demo->pay_password, ""});
+    // First start: a demo account that can log in and has points to spend; its passwords are in a
+    // file only the owner may read.
+    ASSERT_TRUE(server_->store().demo_account());
+    ASSERT_EQ(::stat((dir_ / "demo-account.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::ifstream in(dir_ / "demo-account.txt");
+    std::string line;
+    std::getline(in, line);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, std::regex("demo account: (\\d+) password: (\\w+) withdrawal password: (\\w+)")))
+        << line;
+    Account d = login(Account{m[1], "", m[2], m[3], ""});
     EXPECT_EQ(record(d)["restcoin"], "5000");
 
     Account a = new_user("13900000030");

@@ -30,9 +30,9 @@ struct HarnessOptions {
     std::string systemVersion = "7.0";
     bool simulator = false;
     // The server the application talks to (base_url, ending in "/"); default the fake server.
-    std::optional<std::string> baseUrl;
+    std::optional<std::string> baseUrl = std::nullopt;
     // Extra settings (key -> value), applied over the harness's own.
-    std::map<std::string, nlohmann::json> settings;
+    std::map<std::string, nlohmann::json> settings = {};
     // Launch in the constructor.
     bool launch = true;
 };

@@ -1,6 +1,8 @@
 #include "support/fake_server.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <cctype>
@@ -128,53 +130,146 @@ Reply Reply::dropped() {
     return r;
 }
 
-FakeServer::FakeServer(Options options) : server_(std::make_unique<httplib::Server>()) {
-    default_ = Reply::envelope(0, "", nullptr);
-    server_->set_keep_alive_timeout(options.keepAliveSeconds);
-    server_->set_keep_alive_max_count(static_cast<size_t>(options.keepAliveMaxCount));
-    // Headers and body go out in separate writes; without this a reply can wait for a delayed ACK.
-    server_->set_tcp_nodelay(true);
-    auto handle = [this](const httplib::Request& req, httplib::Response& res) {
-        RecordedRequest rec;
-        rec.method = req.method;
-        rec.path = req.path;
-        rec.endpoint = endpointOf(req.path);
-        size_t q = req.target.find('?');
-        if (q != std::string::npos) rec.query = req.target.substr(q + 1);
-        for (const auto& [k, v] : req.headers) rec.headers.emplace_back(k, v);
-        rec.body = req.body;
-        for (const auto& [name, f] : req.files) rec.parts.push_back({f.name, f.filename, f.content_type, f.content});
-        if (req.has_header("Cookie")) rec.cookies = parseCookies(req.get_header_value("Cookie"));
+namespace {
 
-        Reply reply = replyFor(rec);
-        {
-            std::lock_guard lock(mutex_);
-            recorded_.push_back(rec);
-        }
-        changed_.notify_all();
+// One connection: its raw request target and how many requests it has carried.
+struct ConnectionState {
+    std::string target;
+    int requests = 0;
+};
 
-        if (reply.delay.count() > 0) {
-            std::unique_lock lock(mutex_);
-            changed_.wait_for(lock, reply.delay, [this] { return stopping_; });
+// One request while it arrives.
+struct Pending {
+    RecordedRequest rec;
+    std::string body;
+};
+
+MHD_Result collectHeader(void* out, MHD_ValueKind, const char* key, const char* value) {
+    static_cast<RecordedRequest*>(out)->headers.emplace_back(key, value ? value : "");
+    return MHD_YES;
+}
+
+MHD_Result collectPart(void* out, MHD_ValueKind, const char* key, const char* filename, const char* contentType,
+                       const char*, const char* data, uint64_t off, size_t size) {
+    auto& parts = static_cast<RecordedRequest*>(out)->parts;
+    if (off == 0 || parts.empty() || parts.back().name != key)
+        parts.push_back({key ? key : "", filename ? filename : "", contentType ? contentType : "", ""});
+    parts.back().content.append(data, size);
+    return MHD_YES;
+}
+
+ssize_t failBody(void*, uint64_t, char*, size_t) { return MHD_CONTENT_READER_END_WITH_ERROR; }
+
+ConnectionState* stateOf(MHD_Connection* c) {
+    auto* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<ConnectionState*>(info->socket_context) : nullptr;
+}
+
+}  // namespace
+
+struct FakeServerGlue {
+    static void* onUri(void*, const char* uri, MHD_Connection* c) {
+        if (auto* s = stateOf(c)) s->target = uri ? uri : "";
+        return nullptr;
+    }
+
+    static void onConnection(void*, MHD_Connection*, void** context, MHD_ConnectionNotificationCode code) {
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            *context = new ConnectionState;
+        } else {
+            delete static_cast<ConnectionState*>(*context);
+            *context = nullptr;
         }
-        res.status = reply.status;
-        for (const auto& c : reply.setCookies) res.headers.emplace("Set-Cookie", c);
-        for (const auto& [k, v] : reply.headers) res.headers.emplace(k, v);
-        if (reply.drop) {
+    }
+
+    static void onCompleted(void*, MHD_Connection*, void** request, MHD_RequestTerminationCode) {
+        delete static_cast<Pending*>(*request);
+        *request = nullptr;
+    }
+
+    static MHD_Result onRequest(void* cls, MHD_Connection* c, const char* url, const char* method, const char*,
+                                const char* data, size_t* size, void** request) {
+        auto* self = static_cast<FakeServer*>(cls);
+        auto* p = static_cast<Pending*>(*request);
+        if (!p) {
+            p = new Pending;
+            *request = p;
+            ConnectionState* s = stateOf(c);
+            const std::string target = s && !s->target.empty() ? s->target : std::string(url);
+            size_t q = target.find('?');
+            p->rec.method = method;
+            p->rec.path = target.substr(0, q);
+            p->rec.endpoint = FakeServer::endpointOf(p->rec.path);
+            if (q != std::string::npos) p->rec.query = target.substr(q + 1);
+            MHD_get_connection_values(c, MHD_HEADER_KIND, collectHeader, &p->rec);
+            if (p->rec.hasHeader("Cookie")) p->rec.cookies = parseCookies(p->rec.header("Cookie"));
+            return MHD_YES;
+        }
+        if (*size) {
+            p->body.append(data, *size);
+            *size = 0;
+            return MHD_YES;
+        }
+        RecordedRequest& rec = p->rec;
+        if (rec.header("Content-Type").rfind("multipart/form-data", 0) == 0) {
+            if (MHD_PostProcessor* pp = MHD_create_post_processor(c, 64 * 1024, collectPart, &rec)) {
+                MHD_post_process(pp, p->body.data(), p->body.size());
+                MHD_destroy_post_processor(pp);
+            }
+        } else {
+            rec.body = std::move(p->body);
+        }
+        return self->answer(c, rec) ? MHD_YES : MHD_NO;
+    }
+};
+
+bool FakeServer::answer(MHD_Connection* c, const RecordedRequest& rec) {
+    Reply reply = replyFor(rec);
+    {
+        std::lock_guard lock(mutex_);
+        recorded_.push_back(rec);
+    }
+    changed_.notify_all();
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || held_.count(rec.endpoint) == 0; });
+    }
+    if (reply.delay.count() > 0) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, reply.delay, [this] { return stopping_; });
+    }
+    MHD_Response* res =
+        reply.drop
             // Promise a body, then end the connection before any of it is sent.
-            res.set_content_provider(
-                64, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
-            return;
-        }
-        res.set_content(reply.body, reply.contentType);
-    };
-    server_->Post(".*", handle);
-    server_->Get(".*", handle);
-    port_ = server_->bind_to_any_port("127.0.0.1");
+            ? MHD_create_response_from_callback(64, 1024, failBody, nullptr, nullptr)
+            : MHD_create_response_from_buffer(reply.body.size(), reply.body.data(), MHD_RESPMEM_MUST_COPY);
+    if (!res) return false;
+    MHD_add_response_header(res, "Content-Type", reply.drop ? "application/json" : reply.contentType.c_str());
+    for (const auto& cookie : reply.setCookies) MHD_add_response_header(res, "Set-Cookie", cookie.c_str());
+    for (const auto& [k, v] : reply.headers) MHD_add_response_header(res, k.c_str(), v.c_str());
+    ConnectionState* s = stateOf(c);
+    if (!s || ++s->requests >= options_.keepAliveMaxCount) MHD_add_response_header(res, "Connection", "close");
+    MHD_Result rc = MHD_queue_response(c, static_cast<unsigned>(reply.status), res);
+    MHD_destroy_response(res);
+    return rc == MHD_YES;
+}
+
+FakeServer::FakeServer(Options options) : options_(options) {
+    default_ = Reply::envelope(0, "", nullptr);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    daemon_ = MHD_start_daemon(
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL, 0, nullptr, nullptr,
+        &FakeServerGlue::onRequest, this, MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),
+        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(options_.keepAliveSeconds),
+        MHD_OPTION_URI_LOG_CALLBACK, &FakeServerGlue::onUri, nullptr, MHD_OPTION_NOTIFY_CONNECTION,
+        &FakeServerGlue::onConnection, nullptr, MHD_OPTION_NOTIFY_COMPLETED, &FakeServerGlue::onCompleted, nullptr,
+        MHD_OPTION_END);
+    if (!daemon_) throw std::runtime_error("fake server: cannot listen on a loopback port");
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
+    port_ = info ? info->port : 0;
     if (port_ <= 0) throw std::runtime_error("fake server: cannot bind a loopback port");
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    for (int i = 0; i < 2000 && !server_->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeServer::~FakeServer() { stop(); }
@@ -185,8 +280,8 @@ void FakeServer::stop() {
         stopping_ = true;
     }
     changed_.notify_all();
-    if (server_) server_->stop();
-    if (thread_.joinable()) thread_.join();
+    if (daemon_) MHD_stop_daemon(daemon_);
+    daemon_ = nullptr;
 }
 
 std::string FakeServer::origin() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
@@ -235,6 +330,19 @@ void FakeServer::unscript(const std::string& path) {
     std::lock_guard lock(mutex_);
     standing_.erase(endpointOf(path));
     once_.erase(endpointOf(path));
+}
+
+void FakeServer::hold(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    held_.insert(endpointOf(path));
+}
+
+void FakeServer::release(const std::string& path) {
+    {
+        std::lock_guard lock(mutex_);
+        held_.erase(endpointOf(path));
+    }
+    changed_.notify_all();
 }
 
 void FakeServer::setDefault(Reply reply) {

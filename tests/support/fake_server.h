@@ -1,6 +1,7 @@
 #pragma once
 // A scriptable HTTP server on a loopback port for the application's tests: replies are scripted
-// per path, every request is recorded. Thread-safe; handlers run on the server's own threads.
+// per path, every request is recorded. Thread-safe; handlers run on the server's own threads, one
+// per connection, so a delayed reply holds only its own connection.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -8,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -15,9 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
-namespace httplib {
-class Server;
-}
+struct MHD_Daemon;
+struct MHD_Connection;
 
 namespace test {
 
@@ -100,6 +101,10 @@ public:
     void script(const std::string& path, Handler handler);
     void scriptOnce(const std::string& path, Reply reply);
     void unscript(const std::string& path);
+    // Holding: a request to a held path is recorded at once, but its reply waits until release()
+    // (or stop()), so a test can look at the application while the request is under way.
+    void hold(const std::string& path);
+    void release(const std::string& path);
     // The reply for unscripted paths (default: 200 with {"status":0,"info":"","data":null}).
     void setDefault(Reply reply);
     void clearScripts();
@@ -121,9 +126,12 @@ public:
 private:
     static std::string endpointOf(const std::string& path);
     Reply replyFor(const RecordedRequest& req);
+    // Records the request and sends its scripted reply.
+    bool answer(MHD_Connection* connection, const RecordedRequest& rec);
 
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    friend struct FakeServerGlue;  // the HTTP library's callbacks
+    Options options_;
+    MHD_Daemon* daemon_ = nullptr;
     int port_ = 0;
 
     mutable std::mutex mutex_;
@@ -131,6 +139,7 @@ private:
     bool stopping_ = false;
     std::map<std::string, Handler> standing_;
     std::map<std::string, std::deque<Reply>> once_;
+    std::set<std::string> held_;
     Reply default_;
     std::vector<RecordedRequest> recorded_;
 };

@@ -5,7 +5,6 @@
 
 #include "AppDelegate.h"
 #include "code/utility/JSON/Values.h"
-#include "code/utility/app/Alert.h"
 #include "code/utility/app/AppUtility.h"
 #include "code/utility/app/MenuRows.h"
 #include "code/utility/net/NetUtility.h"
@@ -102,7 +101,7 @@ void AppMarketViewController::getRecordDetail() {
                 if (15 * (_curPage - 1) < _totalCount) _tableNeedLoadMore = true;
             }
         } else {
-            showAlert(reply::info(reply));
+            reply::showInfo(reply);
         }
     }
     _tableNeedUpdata = true;
@@ -116,7 +115,7 @@ void AppMarketViewController::getMoreRecordDetail() {
     Json reply = NetUtility::getDataWithURLStr_andPostStr(kURLBase() + "Public/adlist", std::string(body));
     if (!reply.is_object()) return;
     if (reply::status(reply) != 1) {
-        showAlert(reply::info(reply));
+        reply::showInfo(reply);
         return;
     }
     const Json& data = reply::data(reply);

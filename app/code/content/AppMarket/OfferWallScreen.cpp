@@ -2,9 +2,8 @@
 
 #include <map>
 
+#include "services/wall_view.h"
 #include "ui/application.h"
-#include "ui/control.h"
-#include "ui/label.h"
 #include "ui/window.h"
 
 namespace {
@@ -48,40 +47,9 @@ void dismiss(const std::string& network) {
 }
 }  // namespace
 
-namespace {
-constexpr long long kOfferPoints = 10;
-constexpr const char* kOfferTitle = "完成一个任务 (+10积分)";
-}  // namespace
-
 void OfferWallScreen::viewDidLoad() {
-    auto v = view();
-    v->setBackgroundColor(ui::Color::white());
-    double w = v->frame().width;
-    auto title = std::make_shared<ui::Label>(ui::Rect{0, 30, w, 30}, presentation_.network + " 积分墙");
-    title->setFont(ui::Font::boldSystem(18));
-    title->setTextAlignment(ui::TextAlignment::Center);
-    v->addSubview(title);
-    std::string who = presentation_.userId.empty() ? "未登录" : presentation_.userId;
-    auto user = std::make_shared<ui::Label>(ui::Rect{0, 70, w, 20}, "用户: " + who);
-    user->setFont(ui::Font::system(14));
-    user->setTextAlignment(ui::TextAlignment::Center);
-    v->addSubview(user);
-    auto close = ui::Button::make(ui::Button::Type::RoundedRect, ui::Rect{w / 2 - 50, 110, 100, 36});
-    close->setTitle("关闭");
-    auto closeWall = presentation_.close;
-    close->addTarget(ui::TouchUpInside, [closeWall](ui::Button&) {
-        if (closeWall) closeWall();
-    });
-    v->addSubview(close);
-
-    // One offer of the wall: completing it credits the user through the network's server.
-    auto offer = ui::Button::make(ui::Button::Type::RoundedRect, ui::Rect{w / 2 - 100, 160, 200, 36});
-    offer->setTitle(kOfferTitle);
-    auto complete = presentation_.completeOffer;
-    offer->addTarget(ui::TouchUpInside, [complete](ui::Button&) {
-        if (complete) complete(kOfferPoints);
-    });
-    v->addSubview(offer);
+    view()->setBackgroundColor(ui::Color::white());
+    services::layOutWallContent(*view(), presentation_);
 }
 
 void OfferWallScreen::installPresenterIfNeeded() {

@@ -240,9 +240,9 @@ void LoginViewController::loginClicked(ui::Button&) {
     if (!delegate) return;
     delegate->didLoginSuccess(data);
 
+    // The login reply's own record: the delegate may have refreshed the stored one meanwhile.
     nlohmann::ordered_json attributes = nlohmann::ordered_json::object();
-    const auto* record = AccountController::getAccountInfo();
-    if (record && values::hasField(*record, "userip")) attributes["userIp"] = values::textField(*record, "userip");
+    if (values::hasField(data, "userip")) attributes["userIp"] = values::textField(data, "userip");
     attributes["userId"] = AccountController::currentUserIdText();
     services::Analytics::shared().event("loginIn", attributes);
 }
@@ -289,9 +289,10 @@ void LoginViewController::alertView_clickedButtonAtIndex(ui::AlertView& alert, i
         return;
     }
     auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
-    sms::closeWindow(self);
+    sms::closeWindow();
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "Public/getpass",
                                                                  "mobile=" + net::formEscape(phone), overlayView(*this));
+    sms::reopenLater(self);
     services::Analytics::shared().event("findPass", AccountController::currentUserIdText());
     if (reply.is_object()) reply::showInfo(reply);
 }

@@ -80,18 +80,9 @@ void PersonMsgViewController::initViews() {
     _loginBtn->addTarget(self, &PersonMsgViewController::loginClicked, ui::TouchUpInside);
     view()->addSubview(_loginBtn);
 
-    ui::Rect frame{0, 0, w, h - 88};
-    if (AppUtility::isIOS7()) frame = {10, 0, w - 20, h - 88};
-    myTableView = std::make_shared<ui::TableView>(frame, ui::TableViewStyle::Grouped);
-    if (AppUtility::isIOS7()) {
-        myTableView->setShowsHorizontalScrollIndicator(false);
-        myTableView->setShowsVerticalScrollIndicator(false);
-    }
+    myTableView = menu::makeTable({0, 0, w, h - 88}, std::static_pointer_cast<ui::TableViewDataSource>(self),
+                                std::static_pointer_cast<ui::TableViewDelegate>(self));
     myTableView->setHidden(true);
-    myTableView->setBackgroundColor(ui::Color::clear());
-    myTableView->setBackgroundView(nullptr);
-    myTableView->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-    myTableView->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
     view()->addSubview(myTableView);
 
     if (!AccountController::isLogin()) {
@@ -174,8 +165,8 @@ void PersonMsgViewController::myMsgClicked(ui::Button&) {
 
 void PersonMsgViewController::showSwitchAccountAlert() {
     // With no points count in the record, the message still reads as a sentence.
-    std::string coin = recordText("coin");
-    if (coin.empty()) coin = "0";
+    const std::string recorded = recordText("coin");
+    const std::string coin = recorded.empty() ? std::string("0") : recorded;
     auto alert = ui::AlertView::make("提示", "确定退出Tobrin？您已经有" + coin + "个积分了，只要再做两三个任务就能兑换了",
                                      std::static_pointer_cast<ui::AlertViewDelegate>(
                                          std::static_pointer_cast<PersonMsgViewController>(shared_from_this())),

@@ -148,11 +148,12 @@ void RegisterViewController::registerClicked(ui::Button&) {
     if (_numberField->isFirstResponder()) _numberField->resignFirstResponder();
 
     auto self = std::static_pointer_cast<RegisterViewController>(shared_from_this());
-    sms::closeWindow(self);
+    sms::closeWindow();
     nlohmann::ordered_json fields = {{"mobile", number}};
     auto nav = navigationController();
     auto reply = NetUtility::getDataWithURLStr_andPostDict_andView(kURLBase() + "Public/reg", fields,
                                                                   nav ? nav->view() : nullptr);
+    sms::reopenLater(self);
     if (!reply.is_object()) return;
     reply::showInfo(reply);
     if (reply::status(reply) != 0)

@@ -3,9 +3,10 @@
 // (password recovery, registration, withdrawal-password recovery): while it is closed, each of
 // them refuses with kSmsWindowClosedText. One request closes it for all three for 60 seconds.
 //
-// The window is closed before the request goes out and reopened by a one-shot timer that sets the
-// flag (it does not invert it): a second tap while a request is still waiting is refused instead
-// of flipping the flag back, and no sequence of requests can leave the window inverted.
+// The window is closed before the request goes out, so a second tap while the request is still
+// waiting is refused; the one-shot timer that reopens it starts when the reply or the failure has
+// arrived, so the window stays closed for 60 seconds after it. The timer sets the flag (it does
+// not invert it): no sequence of requests can leave the window inverted.
 #include <memory>
 
 #include "sys/clock.h"
@@ -22,12 +23,14 @@ inline constexpr const char* kSmsWindowClosedText = "60秒内只能发送一次�
 
 inline bool windowOpen() { return isTimer != 0; }
 
-// Closes the window and starts the screen's one-shot timer on the main run loop, which calls the
-// screen's timerFired() after 60 seconds. The timer holds the screen until then, so the window
-// reopens even when the user has left that screen.
+// Before the request: closes the window.
+inline void closeWindow() { isTimer = 0; }
+
+// After the reply or the failure: starts the screen's one-shot timer on the main run loop, which
+// calls the screen's timerFired() 60 seconds later. The timer holds the screen until then, so the
+// window reopens even when the user has left that screen.
 template <class Screen>
-void closeWindow(const std::shared_ptr<Screen>& screen) {
-    isTimer = 0;
+void reopenLater(const std::shared_ptr<Screen>& screen) {
     sys::RunLoop::main().addTimer(sys::seconds(kWindowSeconds), [screen] { screen->timerFired(); });
 }
 

@@ -10,6 +10,22 @@
 
 namespace menu {
 
+std::shared_ptr<ui::TableView> makeTable(ui::Rect frame, const std::shared_ptr<ui::TableViewDataSource>& dataSource,
+                                         const std::shared_ptr<ui::TableViewDelegate>& delegate) {
+    const bool ios7 = AppUtility::isIOS7();
+    if (ios7) frame = {10, 0, AppUtility::screenWidth() - 20, AppUtility::screenHeight() - 88};
+    auto table = std::make_shared<ui::TableView>(frame, ui::TableViewStyle::Grouped);
+    if (ios7) {
+        table->setShowsHorizontalScrollIndicator(false);
+        table->setShowsVerticalScrollIndicator(false);
+    }
+    table->setBackgroundColor(ui::Color::clear());
+    table->setBackgroundView(nullptr);
+    table->setDataSource(dataSource);
+    table->setDelegate(delegate);
+    return table;
+}
+
 std::string rowKey(ui::IndexPath ip) {
     char key[32];
     std::snprintf(key, sizeof key, "%d%d", ip.section, ip.row);

@@ -26,7 +26,7 @@ void QVWebViewController::viewDidLoad() {
     navigationItem().setLeftBarButtonItem(AppUtility::getNavBtnItemLeftWith_andTitle_andTarget(
         call(&QVWebViewController::leftNavBtnClicked), std::string("返回")));
     navigationItem().setRightBarButtonItem(AppUtility::getNavBtnItemRightWith_andTitle_andTarget(
-        call(&QVWebViewController::rightNavBtnClicked), std::string("刷新")));
+        call(&QVWebViewController::rightNavBtnClicked), rightNavTitle()));
 
     if (auto app = AppDelegate::shared()) app->hiddenBottomView();
 

@@ -34,6 +34,10 @@ public:
     const std::shared_ptr<ui::Button>& nextBtn() const { return _nextBtn; }
     const std::shared_ptr<ui::Button>& refreshBtn() const { return _refreshBtn; }
 
+protected:
+    // The title of the right bar button, whose action is rightNavBtnClicked.
+    virtual std::string rightNavTitle() const { return "刷新"; }
+
 private:
     void loadEnded(ui::WebView& webView);
 

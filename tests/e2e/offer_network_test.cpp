@@ -1,9 +1,9 @@
-// The offer walls' postback: completed offers reach the server the way the networks' servers
-// report them, signed with the shared secret, which never reaches the log.
+// Completed offers: the wall tells its network, and the network (run by the server for the
+// demonstration) credits the user through the server. The application holds no secret for it.
 #include "code/content/AppMarket/AppMarketViewController.h"
 #include "code/utility/account/AccountController.h"
 #include "e2e/e2e_fixture.h"
-#include "services/offer_postback.h"
+#include "services/offer_network.h"
 #include "services/offer_walls.h"
 #include "sys/log.h"
 #include "ui/alert_view.h"
@@ -11,7 +11,7 @@
 namespace e2e {
 namespace {
 
-class Postback : public EndToEnd {
+class OfferNetwork : public EndToEnd {
 protected:
     // Opens row's wall from the home tab (channel 0's sign-in prompt is put away).
     services::OfferWallClient& openWall(int row) {
@@ -26,8 +26,8 @@ protected:
 };
 
 // Every network is named the way the server knows it, and credits the user the wall was open for.
-TEST_F(Postback, EachNetworkCreditsTheUserOfItsWall) {
-    services::installHttpPostback(baseUrl(), serverSetting("postback_secret"));
+TEST_F(OfferNetwork, EachNetworkCreditsTheUserOfItsWall) {
+    services::installOfferNetwork(networkUrl());
     Credentials c = loggedInUser("13800000020");
     const char* ledger[] = {"完成O2Omobi任务奖励", "完成有米任务奖励", "完成点入任务奖励", "完成安沃任务奖励",
                             "完成万普任务奖励"};
@@ -52,23 +52,23 @@ TEST_F(Postback, EachNetworkCreditsTheUserOfItsWall) {
     EXPECT_EQ(postbackCount(), 7);
 }
 
-// What is not credited, and what the log says about it.
-TEST_F(Postback, RefusedOrNotSent) {
+// What the wall says when an offer credits nothing, as the user taps it.
+TEST_F(OfferNetwork, TheWallSaysWhenNothingIsCredited) {
     struct Case {
         const char* name;
-        bool wrongSecret;
         bool loggedIn;
-        long long points;
-        const char* logLine;
+        std::string network;  // where the walls tell their networks; "" for none
+        const char* shown;
+        int credited;
     };
     const Case cases[] = {
-        {"a secret the server does not share", true, true, 25, "YouMi: postback of 25 points refused (HTTP 200, status 0)"},
-        {"nobody logged in", false, false, 25, "YouMi: offer completed without a user or points"},
-        {"no points", false, true, 0, "YouMi: offer completed without a user or points"},
+        {"nobody logged in", false, networkUrl(), "未登录：本次任务不计积分，请先登录再做任务", 0},
+        {"no network to tell", true, "", "未连接YouMi：本次任务不计积分", 0},
+        {"the network does not answer", true, "http://127.0.0.1:1/", "无法连接YouMi：本次任务不计积分，请稍后再试", 0},
+        {"the network answers", true, networkUrl(), "YouMi已确认，积分到账后在“我的”中刷新查看", 10},
     };
-    const std::string secret = serverSetting("postback_secret");
-    ASSERT_GE(secret.size(), 32u);
     Credentials c = loggedInUser("13800000021");
+    std::int64_t expected = 0;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         if (k.loggedIn != AccountController::isLogin()) {
@@ -79,38 +79,19 @@ TEST_F(Postback, RefusedOrNotSent) {
                 AccountController::logout();
             }
         }
-        services::installHttpPostback(baseUrl(), k.wrongSecret ? std::string(secret.size(), 'f') : secret);
+        services::installOfferNetwork(k.network);
         sys::LogCapture log;
         auto& wall = openWall(1);
         EXPECT_EQ(wall.shownUserId(), k.loggedIn ? c.account : "");
-        ASSERT_TRUE(wall.completeOffer(k.points));
+        h->tap("完成一个任务 (+10积分)");
         h->runUntilIdle();
-        EXPECT_TRUE(log.contains(k.logLine)) << k.logLine;
-        EXPECT_EQ(serverCoin(c.account), 0);
-        EXPECT_EQ(postbackCount(), 0);
-        for (const auto& line : log.lines()) EXPECT_EQ(line.find(secret), std::string::npos) << line;
-        wall.close();
+        EXPECT_TRUE(h->shows(k.shown)) << h->screenText();
+        expected += k.credited;
+        EXPECT_EQ(serverCoin(c.account), expected);
+        for (const auto& line : log.lines()) EXPECT_EQ(line.find("user="), std::string::npos) << line;
+        h->tap("关闭");
         h->runUntilIdle();
     }
-    // The right secret again: the same wall credits, and the log still holds neither secret nor sign.
-    services::installHttpPostback(baseUrl(), secret);
-    if (!AccountController::isLogin()) {
-        ASSERT_TRUE(openLoginFromCentre());
-        logInOnTopScreen(c);
-    }
-    sys::LogCapture log;
-    auto& wall = openWall(1);
-    wall.completeOffer(25);
-    h->runUntilIdle();
-    EXPECT_TRUE(log.contains("YouMi: postback of 25 points accepted"));
-    EXPECT_EQ(serverCoin(c.account), 25);
-    for (const auto& line : log.lines()) {
-        EXPECT_EQ(line.find(secret), std::string::npos) << line;
-        EXPECT_EQ(line.find("sign="), std::string::npos) << line;
-    }
-    // An empty secret takes the hooks away.
-    services::installHttpPostback(baseUrl(), "");
-    EXPECT_FALSE(wall.postback);
 }
 
 }  // namespace

@@ -1,0 +1,347 @@
+#include "http_daemon.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <strings.h>
+
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <unordered_set>
+
+namespace tobrin::server {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+constexpr SteadyClock::time_point kNever = SteadyClock::time_point::max();
+
+// One connection: the time by which its current phase must be over.
+struct Connection {
+    int fd = -1;
+    SteadyClock::time_point deadline = kNever;
+};
+
+// One request on its way through the daemon.
+struct Exchange {
+    HttpRequest request;
+    HttpResponse response;
+    bool ready = false;  // a worker has answered it
+};
+
+struct Job {
+    MHD_Connection* connection;
+    Exchange* exchange;
+};
+
+std::string address_text(const sockaddr* a) {
+    char buf[INET6_ADDRSTRLEN] = {};
+    if (!a) return {};
+    if (a->sa_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, buf, sizeof buf);
+    else if (a->sa_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, buf, sizeof buf);
+    return buf;
+}
+
+MHD_Result queue(MHD_Connection* c, const HttpResponse& r) {
+    MHD_Response* resp =
+        MHD_create_response_from_buffer(r.body.size(), const_cast<char*>(r.body.data()), MHD_RESPMEM_MUST_COPY);
+    if (!resp) return MHD_NO;
+    if (!r.content_type.empty()) MHD_add_response_header(resp, MHD_HTTP_HEADER_CONTENT_TYPE, r.content_type.c_str());
+    for (const auto& [k, v] : r.headers) MHD_add_response_header(resp, k.c_str(), v.c_str());
+    MHD_Result rc = MHD_queue_response(c, static_cast<unsigned>(r.status), resp);
+    MHD_destroy_response(resp);
+    return rc;
+}
+
+}  // namespace
+
+struct HttpDaemon::State {
+    Handler handler;
+    Refusal refusal;
+    HttpLimits limits;
+    unsigned per_address_workers = 1;
+
+    // Deadlines of the open connections, enforced by one sweeper thread.
+    std::mutex conn_mu;
+    std::condition_variable conn_cv;
+    std::unordered_set<Connection*> connections;
+    SteadyClock::time_point next_sweep = kNever;
+    bool sweeper_stop = false;
+    std::thread sweeper;
+
+    // Requests waiting for a worker, one queue per client address, served in turn.
+    std::mutex work_mu;
+    std::condition_variable work_cv;
+    std::map<std::string, std::deque<Job>> waiting;
+    std::deque<std::string> turns;  // addresses with waiting requests, in the order they are served
+    std::map<std::string, unsigned> busy;  // requests of an address in the workers' hands
+    std::size_t in_hand = 0;
+    bool stopping = false, workers_stop = false;
+    std::vector<std::thread> workers;
+
+    void set_deadline(Connection* c, SteadyClock::time_point when) {
+        std::lock_guard lock(conn_mu);
+        c->deadline = when;
+        if (when < next_sweep) conn_cv.notify_one();
+    }
+
+    void sweep() {
+        std::unique_lock lock(conn_mu);
+        while (!sweeper_stop) {
+            auto now = SteadyClock::now();
+            auto next = now + std::chrono::seconds(1);
+            for (Connection* c : connections) {
+                if (c->deadline <= now) {
+                    // The library sees the connection end and closes it itself; the fd stays
+                    // valid until the close notification, which takes this lock.
+                    ::shutdown(c->fd, SHUT_RDWR);
+                    c->deadline = kNever;
+                } else if (c->deadline < next) {
+                    next = c->deadline;
+                }
+            }
+            next_sweep = next;
+            conn_cv.wait_until(lock, next);
+        }
+    }
+
+    // False when the daemon is stopping: the caller answers the request itself.
+    bool submit(MHD_Connection* connection, Exchange* ex) {
+        std::lock_guard lock(work_mu);
+        if (stopping) return false;
+        MHD_suspend_connection(connection);
+        auto& q = waiting[ex->request.remote_addr];
+        if (q.empty()) turns.push_back(ex->request.remote_addr);
+        q.push_back(Job{connection, ex});
+        work_cv.notify_one();
+        return true;
+    }
+
+    // The next request of the first address in turn that may have another worker.
+    bool take(Job& job) {
+        for (auto it = turns.begin(); it != turns.end(); ++it) {
+            if (busy[*it] >= per_address_workers) continue;
+            std::string addr = *it;
+            turns.erase(it);
+            auto& q = waiting[addr];
+            job = q.front();
+            q.pop_front();
+            if (q.empty())
+                waiting.erase(addr);
+            else
+                turns.push_back(addr);  // its next request waits for the others' turn
+            ++busy[addr];
+            ++in_hand;
+            return true;
+        }
+        return false;
+    }
+
+    void work() {
+        std::unique_lock lock(work_mu);
+        for (;;) {
+            Job job{};
+            work_cv.wait(lock, [&] { return workers_stop || take(job); });
+            if (!job.exchange) return;
+            lock.unlock();
+            Exchange* ex = job.exchange;
+            ex->response = answer(ex->request);
+            ex->ready = true;
+            auto* conn = static_cast<Connection*>(
+                MHD_get_connection_info(job.connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT)->socket_context);
+            if (conn) set_deadline(conn, SteadyClock::now() + std::chrono::seconds(limits.request_seconds));
+            const std::string addr = ex->request.remote_addr;
+            MHD_resume_connection(job.connection);
+            lock.lock();
+            if (--busy[addr] == 0) busy.erase(addr);
+            --in_hand;
+            work_cv.notify_all();
+        }
+    }
+
+    HttpResponse answer(const HttpRequest& req) {
+        try {
+            return handler(req);
+        } catch (const std::exception&) {
+            return refusal(500);
+        }
+    }
+
+    static void* on_uri(void* cls, const char*, MHD_Connection* connection) {
+        auto* self = static_cast<State*>(cls);
+        auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        if (info && info->socket_context)
+            self->set_deadline(static_cast<Connection*>(info->socket_context),
+                               SteadyClock::now() + std::chrono::seconds(self->limits.request_seconds));
+        return nullptr;
+    }
+
+    static void on_connection(void* cls, MHD_Connection* connection, void** socket_context,
+                              MHD_ConnectionNotificationCode code) {
+        auto* self = static_cast<State*>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            auto* c = new Connection;
+            c->fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)->connect_fd;
+            c->deadline = SteadyClock::now() + std::chrono::seconds(self->limits.idle_seconds);
+            *socket_context = c;
+            std::lock_guard lock(self->conn_mu);
+            self->connections.insert(c);
+            if (c->deadline < self->next_sweep) self->conn_cv.notify_one();
+        } else if (auto* c = static_cast<Connection*>(*socket_context)) {
+            std::lock_guard lock(self->conn_mu);
+            self->connections.erase(c);
+            delete c;
+            *socket_context = nullptr;
+        }
+    }
+
+    static void on_completed(void* cls, MHD_Connection* connection, void** con_cls, MHD_RequestTerminationCode) {
+        auto* self = static_cast<State*>(cls);
+        delete static_cast<Exchange*>(*con_cls);
+        *con_cls = nullptr;
+        auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        if (info && info->socket_context)
+            self->set_deadline(static_cast<Connection*>(info->socket_context),
+                               SteadyClock::now() + std::chrono::seconds(self->limits.idle_seconds));
+    }
+
+    static MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                                 const char*, const char* upload_data, size_t* upload_data_size, void** con_cls) {
+        auto* self = static_cast<State*>(cls);
+        auto* ex = static_cast<Exchange*>(*con_cls);
+        if (!ex) {
+            ex = new Exchange;
+            *con_cls = ex;
+            ex->request.method = method;
+            ex->request.path = url;
+            struct Head {
+                std::vector<std::string>* cookies;
+                std::vector<std::string> lengths;
+                std::string transfer_encoding;
+            } head{&ex->request.cookies, {}, {}};
+            MHD_get_connection_values(
+                connection, MHD_HEADER_KIND,
+                [](void* out, MHD_ValueKind, const char* key, const char* value) {
+                    auto* h = static_cast<Head*>(out);
+                    if (!value) return MHD_YES;
+                    if (strcasecmp(key, MHD_HTTP_HEADER_COOKIE) == 0) h->cookies->push_back(value);
+                    if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) h->lengths.push_back(value);
+                    if (strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) h->transfer_encoding = value;
+                    return MHD_YES;
+                },
+                &head);
+            auto* addr = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+            ex->request.remote_addr = address_text(addr ? addr->client_addr : nullptr);
+            // A body whose end cannot be known for sure is refused, and the connection with it.
+            bool conflicting = false;
+            for (const auto& l : head.lengths) conflicting = conflicting || l != head.lengths.front();
+            if (conflicting || (!head.transfer_encoding.empty() && strcasecmp(head.transfer_encoding.c_str(), "chunked")))
+                return queue(connection, self->refusal(400));
+            // A body that cannot fit is refused before it is read; the connection then closes.
+            if (!head.lengths.empty() && std::strtoull(head.lengths.front().c_str(), nullptr, 10) > self->limits.max_body)
+                return queue(connection, self->refusal(413));
+            return MHD_YES;
+        }
+        if (*upload_data_size) {
+            // Chunked bodies have no length up front; past the limit the connection just ends.
+            if (ex->request.body.size() + *upload_data_size > self->limits.max_body) return MHD_NO;
+            ex->request.body.append(upload_data, *upload_data_size);
+            *upload_data_size = 0;
+            return MHD_YES;
+        }
+        if (ex->ready) return queue(connection, ex->response);
+        if (!self->submit(connection, ex)) return queue(connection, self->answer(ex->request));
+        return MHD_YES;
+    }
+};
+
+HttpDaemon::HttpDaemon(Options options, Handler handler, Refusal refusal)
+    : options_(std::move(options)), state_(std::make_unique<State>()) {
+    state_->handler = std::move(handler);
+    state_->refusal = std::move(refusal);
+    state_->limits = options_.limits;
+    if (options_.workers < 1) options_.workers = 1;
+    // One address never has more than half of the workers, so others always find one free.
+    state_->per_address_workers = std::max(1u, options_.workers / 2);
+}
+
+HttpDaemon::~HttpDaemon() { stop(); }
+
+int HttpDaemon::start() {
+    if (daemon_) throw std::logic_error("the HTTP daemon is already running");
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(options_.host.c_str(), nullptr, &hints, &found) != 0 || !found)
+        throw std::runtime_error("cannot listen on " + options_.host + ": unknown address");
+    sockaddr_storage addr{};
+    std::memcpy(&addr, found->ai_addr, found->ai_addrlen);
+    ::freeaddrinfo(found);
+    const auto port = static_cast<uint16_t>(options_.port);
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
+    if (addr.ss_family == AF_INET6) {
+        reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port = htons(port);
+        flags |= MHD_USE_IPv6;
+    } else {
+        reinterpret_cast<sockaddr_in*>(&addr)->sin_port = htons(port);
+    }
+
+    State* s = state_.get();
+    s->stopping = s->workers_stop = s->sweeper_stop = false;
+    const auto& l = options_.limits;
+    daemon_ = MHD_start_daemon(
+        flags, port, nullptr, nullptr, &State::on_request, s, MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),
+        MHD_OPTION_THREAD_POOL_SIZE, std::max(1u, options_.io_threads), MHD_OPTION_CONNECTION_LIMIT, l.total,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, l.per_address, MHD_OPTION_CONNECTION_TIMEOUT, l.idle_seconds,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(64 * 1024), MHD_OPTION_LISTENING_ADDRESS_REUSE, 1,
+        MHD_OPTION_URI_LOG_CALLBACK, &State::on_uri, s, MHD_OPTION_NOTIFY_CONNECTION, &State::on_connection, s,
+        MHD_OPTION_NOTIFY_COMPLETED, &State::on_completed, s, MHD_OPTION_END);
+    if (!daemon_)
+        throw std::runtime_error("cannot listen on " + options_.host + ":" + std::to_string(options_.port));
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
+    int bound = info ? info->port : options_.port;
+    s->sweeper = std::thread([s] { s->sweep(); });
+    for (unsigned i = 0; i < options_.workers; ++i) s->workers.emplace_back([s] { s->work(); });
+    return bound;
+}
+
+void HttpDaemon::stop() {
+    if (!daemon_) return;
+    State* s = state_.get();
+    {
+        // Requests already handed over are answered; later ones are answered where they arrive.
+        std::unique_lock lock(s->work_mu);
+        s->stopping = true;
+        s->work_cv.wait(lock, [s] { return s->waiting.empty() && s->in_hand == 0; });
+    }
+    MHD_stop_daemon(daemon_);
+    daemon_ = nullptr;
+    {
+        std::lock_guard lock(s->work_mu);
+        s->workers_stop = true;
+    }
+    s->work_cv.notify_all();
+    for (auto& t : s->workers) t.join();
+    s->workers.clear();
+    {
+        std::lock_guard lock(s->conn_mu);
+        s->sweeper_stop = true;
+    }
+    s->conn_cv.notify_all();
+    if (s->sweeper.joinable()) s->sweeper.join();
+}
+
+}  // namespace tobrin::server

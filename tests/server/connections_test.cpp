@@ -1,0 +1,166 @@
+// Hostile clients: slow, idle, many, malformed. Each leaves the others answered.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "http_daemon.h"
+#include "server_fixture.h"
+
+namespace tobrin::server::testing {
+namespace {
+
+const std::string kAdlist = "os=ios&n=1&perPage=15&ajax=1";
+
+std::string adlist_request(bool close) {
+    return "POST /index.php/Public/adlist HTTP/1.1\r\nHost: x\r\n" + std::string(close ? "Connection: close\r\n" : "") +
+           "Content-Length: " + std::to_string(kAdlist.size()) + "\r\n\r\n" + kAdlist;
+}
+
+// Holds `count` connections from one address: half stopped in the middle of a request head, half
+// idle after a request answered on them.
+std::vector<std::unique_ptr<RawClient>> hold_connections(int port, int count, const std::string& from) {
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (int i = 0; i < count; ++i) {
+        auto c = std::make_unique<RawClient>(port, from);
+        if (i % 2 == 0)
+            c->send("POST /index.php/Public/adlist HTTP/1.1\r\nHost: x\r\n");
+        else if (c->send(adlist_request(false)))
+            c->reply();
+        held.push_back(std::move(c));
+    }
+    return held;
+}
+
+TEST_F(ServerTest, SlowAndIdleConnectionsFromOneAddressLeaveOthersAnswered) {
+    struct Case {
+        int count;
+        const char* from;
+    } cases[] = {{64, "127.0.0.2"}, {500, "127.0.0.3"}};
+    for (const auto& c : cases) {
+        auto held = hold_connections(port_, c.count, c.from);
+        Reply r = post("Public/adlist", kAdlist);
+        EXPECT_EQ(r.status(), 1) << c.count << " held connections: " << r.body;
+
+        // Past the per-address limit a connection is closed as soon as it is made, long before
+        // the idle time-out (5 s) would close the ones held.
+        RawClient late(port_, c.from);
+        late.send(adlist_request(true));
+        EXPECT_TRUE(late.closed(2000)) << c.count;
+        EXPECT_TRUE(late.until_closed(0).empty()) << "answered past the limit";
+        EXPECT_FALSE(held.front()->closed(0));
+    }
+}
+
+class ShortDeadlines : public ServerTest {
+protected:
+    void adjust(ServerOptions& o) override {
+        o.limits.idle_seconds = 1;
+        o.limits.request_seconds = 2;
+    }
+};
+
+TEST_F(ShortDeadlines, TricklingHeadIsCutAtTheRequestDeadline) {
+    RawClient slow(port_);
+    ASSERT_TRUE(slow.send("POST /index.php/Public/adlist HTTP/1.1\r\n"));
+    // One header byte at a time, each one before the idle time-out could end the connection.
+    bool cut = false;
+    for (int i = 0; i < 200 && !cut; ++i) {
+        slow.send("X");
+        cut = slow.closed(100);
+    }
+    EXPECT_TRUE(cut) << "a head that never ends keeps its connection";
+}
+
+TEST_F(ShortDeadlines, IdleConnectionsAreClosedAndNothingIsAnsweredTwice) {
+    RawClient idle(port_);
+    ASSERT_TRUE(idle.send(adlist_request(false)));
+    EXPECT_NE(idle.reply().find("\"adtotal\":5"), std::string::npos);
+    std::string rest = idle.until_closed(10000);
+    EXPECT_TRUE(idle.closed(0)) << "a kept-alive connection that says nothing stays open";
+    EXPECT_TRUE(rest.empty()) << rest;
+
+    RawClient fresh(port_);  // connected, never a byte
+    EXPECT_TRUE(fresh.closed(10000));
+}
+
+TEST_F(ServerTest, RefusedRequestGetsOneReplyAndEndsItsConnection) {
+    // Each is followed on the same connection by a request that would be answered with a page.
+    const std::string next = "GET /index.php/Page/about HTTP/1.1\r\nHost: x\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::string head;
+        const char* status;
+    } cases[] = {
+        {"unknown protocol version", "GET /index.php/Page/about HTTP/1.1 junk\r\nHost: x\r\nConnection: close\r\n\r\n",
+         "400"},
+        {"header line without a colon", "GET /index.php/Page/about HTTP/1.1\r\nHost x\r\nConnection: close\r\n\r\n",
+         "400"},
+        {"negative Content-Length", "POST /index.php/Public/adlist HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n",
+         "400"},
+        {"two different Content-Lengths",
+         "POST /index.php/Public/adlist HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+         "400"},
+        {"a transfer coding other than chunked",
+         "POST /index.php/Public/adlist HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\nab", "400"},
+        {"body over the limit", "POST /index.php/Public/adlist HTTP/1.1\r\nHost: x\r\nContent-Length: 999999\r\n\r\n",
+         "413"},
+    };
+    for (const auto& c : cases) {
+        std::string reply = raw(c.head + next);
+        EXPECT_EQ(reply.rfind(std::string("HTTP/1.1 ") + c.status, 0), 0u) << c.name << ":\n" << reply;
+        EXPECT_EQ(reply.find("<!DOCTYPE html>"), std::string::npos) << c.name << ": the next request was answered";
+        // And the server is still there for everyone else.
+        EXPECT_EQ(post("Public/adlist", kAdlist).status(), 1) << c.name;
+    }
+}
+
+TEST_F(ServerTest, PostWithoutBodyIsAnsweredAtOnceOnAKeptConnection) {
+    RawClient c(port_);
+    ASSERT_TRUE(c.send("POST /index.php/User/getuserinfo HTTP/1.1\r\nHost: x\r\n\r\n"));
+    std::string first = c.reply();
+    EXPECT_NE(first.find("\"status\":700"), std::string::npos) << first;
+    ASSERT_TRUE(c.send(adlist_request(true)));
+    EXPECT_NE(c.reply().find("\"adtotal\":5"), std::string::npos);
+}
+
+// Requests from one address that hold their workers do not hold up another address.
+TEST(HttpDaemonTest, ABusyAddressLeavesWorkersForOthers) {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool open = false;
+    std::atomic<int> held{0};
+    HttpDaemon::Options o;
+    o.workers = 4;
+    HttpDaemon daemon(
+        o,
+        [&](const HttpRequest& req) {
+            if (req.remote_addr == "127.0.0.2") {
+                ++held;
+                std::unique_lock lock(mu);
+                cv.wait(lock, [&] { return open; });
+            }
+            return HttpResponse{200, "text/plain", "from " + req.remote_addr, {}};
+        },
+        [](int status) { return HttpResponse{status, "text/plain", "refused", {}}; });
+    int port = daemon.start();
+
+    std::vector<std::unique_ptr<RawClient>> flood;
+    for (int i = 0; i < 16; ++i) {
+        flood.push_back(std::make_unique<RawClient>(port, "127.0.0.2"));
+        flood.back()->send("GET /x HTTP/1.1\r\nHost: x\r\n\r\n");
+    }
+    RawClient other(port, "127.0.0.1");
+    other.send("GET /y HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(other.reply().find("from 127.0.0.1"), std::string::npos);
+    EXPECT_LT(held.load(), 4) << "one address had every worker";
+    {
+        std::lock_guard lock(mu);
+        open = true;
+    }
+    cv.notify_all();
+    for (auto& c : flood) EXPECT_NE(c->reply().find("from 127.0.0.2"), std::string::npos);
+    daemon.stop();
+}
+
+}  // namespace
+}  // namespace tobrin::server::testing
