@@ -14,6 +14,7 @@
 #include "api.h"
 #include "sys/runloop.h"
 #include "ui/alert_view.h"
+#include "ui/control.h"
 #include "ui/web_view.h"
 
 namespace {
@@ -256,6 +257,26 @@ const Scene kScenes[] = {
                                                    std::chrono::seconds(10)));
          h.advance(1);
          EXPECT_TRUE(h.shows("生成推广链接")) << h.screenText();
+         return {};
+     }},
+    {"composer_emoticons", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         h.open("ZEZInputController");
+         h.advance(1);
+         h.type("今天又完成了三个任务");
+         h.tap("btn_smile");
+         for (int tag : {102, 114, 125})
+             for (auto& b : h.findType<ui::Button>())
+                 if (b->tag() == tag) h.tap(b);
+         EXPECT_TRUE(h.shows("今天又完成了三个任务[2][14][25]")) << h.screenText();
+         EXPECT_TRUE(h.shows("10/140")) << h.screenText();
+         return {};
+     }},
+    {"action_sheet", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         h.open("ZEZActionSheet");
+         h.advance(1);
+         EXPECT_TRUE(h.shows("内容区域")) << h.screenText();
          return {};
      }},
     {"dianjoy_loading", shots::laterLaunch(), {},
