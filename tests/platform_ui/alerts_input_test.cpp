@@ -213,7 +213,9 @@ TEST_F(InputPath, TapsTypingAndRecognizersFollowThePlatform) {
     EXPECT_TRUE(Input::typeText("\n"));  // the delegate closes the keyboard and refuses the change
     EXPECT_EQ(field->text(), "cd");
     EXPECT_FALSE(field->isFirstResponder());
-    EXPECT_EQ(fields->log, (Log{"begin", "0+0:ab", "2+0:密", "2+1:", "0+2:", "0+0:cd", "2+0:\n", "end"}));
+    // Typing asks once a key.
+    EXPECT_EQ(fields->log,
+              (Log{"begin", "0+0:a", "1+0:b", "2+0:密", "2+1:", "0+2:", "0+0:c", "1+0:d", "2+0:\n", "end"}));
     EXPECT_FALSE(Input::typeText("x"));  // no first responder
 
     // The label does not take touches until told to.
