@@ -73,7 +73,7 @@ void AppMarketViewController::initBaiLing() {
     if (const auto* record = AccountController::getAccountInfo(); record && values::hasField(*record, "id"))
         extra["user_id"] = values::field(*record, "id");
     client.setExtraData(extra);
-    client.showPointsWall(shared_from_this());
+    client.showPointsWall(view());
 }
 
 // ---- channel 1: YouMi ----
@@ -120,7 +120,7 @@ void AppMarketViewController::dianruInit(const Credential& addate) {
 
 void AppMarketViewController::dianRuClicked() {
     showBar(false);
-    if (!services::DianRuClient::shared().showAdWall(shared_from_this())) {
+    if (!services::DianRuClient::shared().showAdWall(view())) {
         // No wall came up, so no close will ever give the bar back.
         sys::debugLog("AppMarketViewController: the DianRu wall did not open");
         showBar(true);
@@ -154,7 +154,7 @@ void AppMarketViewController::anWoClicked(const Credential& addate) {
     client.setKeywords({"userId=" + (AccountController::isLogin() ? AccountController::currentUserIdText() : "")});
     std::shared_ptr<ui::ViewController> root;
     if (auto window = ui::Application::shared().keyWindow()) root = window->rootViewController();
-    if (!client.presentWall(addate.value_or(""), root)) sys::debugLog("AppMarketViewController: the Adwo wall was refused");
+    if (!client.presentWall(addate.value_or(""), root ? root->view() : nullptr)) sys::debugLog("AppMarketViewController: the Adwo wall was refused");
 }
 
 void AppMarketViewController::loginSelector() {
@@ -192,7 +192,7 @@ void AppMarketViewController::wanpuClicked() {
     }
     auto& client = services::WapsClient::shared();
     client.setUserId(AccountController::currentUserIdText());
-    if (!client.showOffers(std::shared_ptr<ui::ViewController>(navigationController()), true, true)) {
+    if (!client.showOffers(navigationView(), true, true)) {
         sys::debugLog("AppMarketViewController: the Waps wall did not open");
         return;
     }
