@@ -60,10 +60,10 @@ void ZEZInputController::viewDidUnload() {
 void ZEZInputController::initData() { _keyboardHeight = sys::Device::systemVersionNumber() >= 5.0 ? 252 : 216; }
 
 void ZEZInputController::initNavBtns() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakAs<ZEZInputController>();
     auto call = [weak](void (ZEZInputController::*action)()) {
         return [weak, action] {
-            if (auto self = std::static_pointer_cast<ZEZInputController>(weak.lock())) ((*self).*action)();
+            if (auto self = weak.lock()) ((*self).*action)();
         };
     };
     auto left = call(&ZEZInputController::leftNavBtnClicked);
@@ -78,7 +78,6 @@ void ZEZInputController::initViews() {
     if (_viewInitDone) return;
     _viewInitDone = true;
     const double k = _keyboardHeight;
-    auto self = std::static_pointer_cast<ZEZInputController>(shared_from_this());
 
     _textView = std::make_shared<ui::TextView>(ui::Rect{5, 5, 310, 416 - k - 10});
     _textView->setCornerRadius(5);
@@ -87,7 +86,7 @@ void ZEZInputController::initViews() {
     _textView->setFont(ui::Font::system(16));
     _textView->setKeyboardType(ui::KeyboardType::Default);
     _textView->setText(_textValue.value_or(""));
-    _textView->setDelegate(std::static_pointer_cast<ui::TextViewDelegate>(self));
+    _textView->setDelegate(weakAs<ZEZInputController>());
     view()->addSubview(_textView);
     _openKeyboard = !_textView->becomeFirstResponder();
 
@@ -100,12 +99,9 @@ void ZEZInputController::initViews() {
     view()->addSubview(_label);
 
     // The key to the emoticons, in the editing area's lower right corner.
-    std::weak_ptr<ZEZInputController> weak = self;
     _btnSmile = ui::Button::make(ui::Button::Type::Custom, {285, 416 - k - 35, 26, 26});
     _btnSmile->setImage(AppUtility::getLocalImageWithCache("btn_smile"));
-    _btnSmile->addAction(ui::TouchUpInside, [weak](ui::Control&) {
-        if (auto s = weak.lock()) s->btnSmileClicked();
-    });
+    _btnSmile->addTarget(weakAs<ZEZInputController>(), &ZEZInputController::btnSmileClicked, ui::TouchUpInside);
     view()->addSubview(_btnSmile);
 
     buildSmileView(416 - k);
@@ -121,16 +117,13 @@ void ZEZInputController::buildSmileView(double top) {
     _vSmile->addSubview(rule);
     const int rows = (kSmileCount + kSmileColumns - 1) / kSmileColumns;
     const double margin = std::max(0.0, (k - rows * kSmileRowPitch) / 2);
-    std::weak_ptr<ZEZInputController> weak = std::static_pointer_cast<ZEZInputController>(shared_from_this());
     for (int n = 1; n <= kSmileCount; ++n) {
         int row = (n - 1) / kSmileColumns, column = (n - 1) % kSmileColumns;
         auto button = ui::Button::make(ui::Button::Type::Custom,
                                        {column * kSmileCell, margin + row * kSmileRowPitch + 5, kSmileCell, kSmileCell});
         button->setImage(AppUtility::getLocalImageWithCache(std::to_string(n)));
         button->setTag(kSmileTagBase + n);
-        button->addAction(ui::TouchUpInside, [weak](ui::Control& sender) {
-            if (auto s = weak.lock()) s->btnInSmileViewClicked(sender);
-        });
+        button->addTarget(weakAs<ZEZInputController>(), &ZEZInputController::btnInSmileViewClicked, ui::TouchUpInside);
         _vSmile->addSubview(button);
     }
     _vSmile->setHidden(true);
