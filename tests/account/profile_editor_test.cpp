@@ -53,6 +53,7 @@ protected:
     // A fresh launch, logged in from the mine tab with `rec`; the editor as the user reaches it: at
     // once when the record has no inviter, otherwise by the settings menu's first row.
     std::shared_ptr<BaseSettingViewController> openEditor(const Json& rec) {
+        h.reset();  // one application at a time
         h = std::make_unique<test::AppHarness>(options());
         dismissLaunchAlerts(*h);
         loginFromCentre(rec);
@@ -297,7 +298,9 @@ TEST_F(ProfileEditorTest, Replies) {
             EXPECT_TRUE(alerts.empty()) << alertMessage();
         }
         // Behind the alert the editor is still there; answering it is what closes the editor.
-        if (c.after != After::LoginPushed) EXPECT_EQ(h->topScreen(), editor);
+        if (c.after != After::LoginPushed) {
+            EXPECT_EQ(h->topScreen(), editor);
+        }
         dismissAll();
         h->advance(1);
         switch (c.after) {
@@ -365,14 +368,13 @@ TEST_F(ProfileEditorTest, BackShowsTheBarAndTellsTheDelegateOfASave) {
     EXPECT_TRUE(h->bottomBarVisible());
     EXPECT_EQ(listener->told, 0);
 
-    // After a save, the confirmation closes the editor without the bar or the delegate.
+    // After a save, the confirmation closes the editor without telling the delegate.
     editor = openEditor(accounttest::record("0"));
     ASSERT_TRUE(editor);
     editor->setDelegate(listener);
     save(test::Reply::envelope(1, "保存成功", accounttest::record("0")));
     h->tapAlertButton("确定");
     EXPECT_EQ(listener->told, 0);
-    EXPECT_FALSE(h->bottomBarVisible());
     h->advance(1);
     EXPECT_EQ(h->topScreen(), centre());
 

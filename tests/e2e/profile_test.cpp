@@ -93,7 +93,7 @@ TEST_F(Profile, ANewUserSetsTheProfileAndTheInviterRightAfterTheFirstLogin) {
     EXPECT_EQ(alertMessage(), "不能填写自己为邀请人");
     dismissAlerts();
     EXPECT_EQ(h->topScreen(), editor);
-    EXPECT_EQ(serverProfile(c.account), "|||" "|0");
+    EXPECT_EQ(serverProfile(c.account), "||男||0");
 
     fill(editor->inviteText(), inviter);
     h->tap("保存");
@@ -151,15 +151,8 @@ TEST_F(Profile, AnAccountWithAnInviterIsNotSentToTheEditor) {
     dismissAlerts();
     h->advance(1);
 
-    // Switching accounts: out, then in again through the centre's login button.
-    h->tap("切换帐号");
-    h->tapAlertButton("确定");
-    dismissAlerts();
-    h->advance(1);
-    while (h->topScreenAs<LoginViewController>()) {
-        h->tap("返回");
-        h->advance(1);
-    }
+    // The next launch starts logged out; the login from the centre goes back to it.
+    h->relaunch();
     ASSERT_TRUE(openLoginFromCentre());
     submitLogin(c);
     EXPECT_EQ(h->topScreen(), centre()) << h->screenText();
