@@ -1,11 +1,9 @@
 // The profile editor as a person meets it: right after a first login without an inviter, or from
 // the settings menu; the form filled from the account record, the save and what follows it.
-#include <cstdlib>
-#include <ctime>
-
 #include "code/content/PersonMsg/BaseSettingViewController.h"
 #include "code/content/PersonMsg/PersonSettingViewController.h"
 #include "account_fixture.h"
+#include "support/time_zone.h"
 #include "sys/settings.h"
 #include "ui/date_picker.h"
 #include "ui/input.h"
@@ -33,22 +31,10 @@ Json recordWith(const Json& changes) {
 
 class ProfileEditorTest : public AccountTest {
 protected:
-    // The users' time zone, so the local day differs from the UTC one at the harness's start
-    // (2023-11-15 06:13:20 here, still the 14th in UTC).
-    void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) savedTz = tz;
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
-        AccountTest::SetUp();
-    }
-    void TearDown() override {
-        AccountTest::TearDown();
-        if (savedTz)
-            setenv("TZ", savedTz->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
+    // The users' zone, where the local day differs from the UTC one at the harness's start
+    // (2023-11-15 06:13:20 there, still the 14th in UTC). Set before the fixture starts the
+    // application, restored after it ends it.
+    test::UsersTimeZone zone;
 
     // A fresh launch, logged in from the mine tab with `rec`; the editor as the user reaches it: at
     // once when the record has no inviter, otherwise by the settings menu's first row.
@@ -85,8 +71,6 @@ protected:
     void dismissAll() {
         while (h->topAlert()) h->tapAlertButton(0);
     }
-
-    std::optional<std::string> savedTz;
 };
 
 TEST_F(ProfileEditorTest, FormFilledFromTheRecordAndSavedAsShown) {
@@ -288,15 +272,7 @@ TEST_F(ProfileEditorTest, Replies) {
         sys::Settings::shared().set("network", "on");
         EXPECT_EQ(h->server().requestCountTo("User/setuserinfo"), c.offline ? 0u : 1u);
 
-        auto alerts = h->alerts();
-        if (c.alert) {
-            ASSERT_EQ(alerts.size(), 1u) << alertMessage();
-            EXPECT_EQ(alerts[0].title, c.alert->title);
-            EXPECT_EQ(alerts[0].message, c.alert->message);
-            EXPECT_EQ(alerts[0].buttons, c.alert->buttons);
-        } else {
-            EXPECT_TRUE(alerts.empty()) << alertMessage();
-        }
+        expectOnlyAlert(c.alert);
         // Behind the alert the editor is still there; answering it is what closes the editor.
         if (c.after != After::LoginPushed) {
             EXPECT_EQ(h->topScreen(), editor);

@@ -1,16 +1,13 @@
 // A new user's first minutes against the reference server: registered on the phone, logged in,
 // straight into the profile editor, the profile and the inviter saved, the reward in the centre.
-#include <cstdlib>
-#include <ctime>
-
 #include "code/content/PersonMsg/BaseSettingViewController.h"
 #include "code/content/PersonMsg/LoginViewController.h"
 #include "code/content/PersonMsg/PersonMsgViewController.h"
 #include "code/content/PersonMsg/PersonSettingViewController.h"
-#include "code/content/PersonMsg/RegisterViewController.h"
 #include "code/utility/account/AccountController.h"
 #include "db.h"
 #include "e2e/e2e_fixture.h"
+#include "support/time_zone.h"
 
 namespace e2e {
 namespace {
@@ -18,20 +15,8 @@ namespace {
 class Profile : public EndToEnd {
 protected:
     // The users' zone: the picker's days are theirs.
-    void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) savedTz = tz;
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
-        EndToEnd::SetUp();
-    }
-    void TearDown() override {
-        EndToEnd::TearDown();
-        if (savedTz)
-            setenv("TZ", savedTz->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
+    test::UsersTimeZone zone;
+
     // The profile as the server keeps it: nickname|fullname|sex|birth|pid.
     std::string serverProfile(const std::string& account) {
         auto db = server_->store().db();
@@ -47,7 +32,6 @@ protected:
         st.with(std::stoll(account));
         return st.step() ? st.integer(0) : -1;
     }
-    std::optional<std::string> savedTz;
 };
 
 TEST_F(Profile, ANewUserSetsTheProfileAndTheInviterRightAfterTheFirstLogin) {
@@ -57,15 +41,8 @@ TEST_F(Profile, ANewUserSetsTheProfileAndTheInviterRightAfterTheFirstLogin) {
 
     // Registered on the phone; the first login lands in the editor.
     const std::string mobile = "13800000031";
-    ASSERT_TRUE(openLoginFromCentre());
-    h->tap("新用户注册");
-    h->advance(1);
-    auto reg = h->topScreenAs<RegisterViewController>();
-    ASSERT_TRUE(reg) << h->screenText();
-    fill(reg->numberField(), mobile);
-    h->tap("新用户注册");
-    dismissAlerts();
-    Credentials c = credentialsFrom(mobile);
+    Credentials c = registerOnPhone(mobile);
+    ASSERT_FALSE(c.account.empty());
     h->tap("登录");
     h->advance(1);
     submitLogin(c);
