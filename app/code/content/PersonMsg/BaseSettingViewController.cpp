@@ -144,9 +144,9 @@ ui::TableViewCellPtr BaseSettingViewController::tableView_cellForRowAtIndexPath(
             _birthLab->setFont(ui::Font::system(16));
             _birthLab->setBackgroundColor(ui::Color::clear());
             _birthLab->setUserInteractionEnabled(true);
-            std::weak_ptr<ui::ViewController> weak = weak_from_this();
+            auto weak = weakAs<BaseSettingViewController>();
             _birthLab->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
-                if (auto self = std::static_pointer_cast<BaseSettingViewController>(weak.lock())) self->birthTap();
+                if (auto self = weak.lock()) self->birthTap();
             }));
             content->addSubview(_birthLab);
             break;
@@ -183,12 +183,11 @@ void BaseSettingViewController::resignFields() {
 
 void BaseSettingViewController::birthTap() {
     resignFields();
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakAs<BaseSettingViewController>();
     // Starts on today, not on the date shown.
     ui::DatePicker::show("出生日期", ui::DatePicker::Mode::Date, std::nullopt, navigationView(),
                          [weak](double date, const std::shared_ptr<ui::View>& origin) {
-                             if (auto self = std::static_pointer_cast<BaseSettingViewController>(weak.lock()))
-                                 self->dateWasSelected_element(date, origin);
+                             if (auto self = weak.lock()) self->dateWasSelected_element(date, origin);
                          });
 }
 
