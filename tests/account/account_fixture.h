@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "code/content/PersonMsg/LoginViewController.h"
@@ -87,6 +88,18 @@ public:
         typeLogin(login, "1001", "secret");
         h->tap("登录");
         h->runUntilIdle();
+    }
+    // The one alert showing is `expected` (title, message, buttons); none when nullopt.
+    void expectOnlyAlert(const std::optional<test::AlertInfo>& expected) {
+        auto alerts = h->alerts();
+        if (!expected) {
+            EXPECT_TRUE(alerts.empty()) << alertMessage();
+            return;
+        }
+        ASSERT_EQ(alerts.size(), 1u) << alertMessage();
+        EXPECT_EQ(alerts[0].title, expected->title);
+        EXPECT_EQ(alerts[0].message, expected->message);
+        EXPECT_EQ(alerts[0].buttons, expected->buttons);
     }
     std::string alertMessage() {
         auto a = h->topAlert();

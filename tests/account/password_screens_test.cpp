@@ -152,15 +152,7 @@ TEST_F(PasswordScreenTest, Replies) {
         sys::Settings::shared().set("network", "on");
         EXPECT_EQ(h->server().requestCountTo(c.twin->endpoint), before + (c.offline ? 0 : 1));
 
-        auto alerts = h->alerts();
-        if (c.alert) {
-            ASSERT_EQ(alerts.size(), 1u) << alertMessage();
-            EXPECT_EQ(alerts[0].title, c.alert->title);
-            EXPECT_EQ(alerts[0].message, c.alert->message);
-            EXPECT_EQ(alerts[0].buttons, c.alert->buttons);
-        } else {
-            EXPECT_TRUE(alerts.empty()) << alertMessage();
-        }
+        expectOnlyAlert(c.alert);
         // The screen is still there behind the alert; dismissing it is what closes the screen.
         if (c.after != After::LoginPushed) {
             EXPECT_EQ(h->topScreen(), screen);

@@ -10,6 +10,7 @@
 #include "code/content/PersonMsg/BaseSettingViewController.h"
 #include "code/content/PersonMsg/LoginViewController.h"
 #include "code/content/PersonMsg/PersonMsgViewController.h"
+#include "code/content/PersonMsg/RegisterViewController.h"
 #include "code/utility/account/AccountController.h"
 #include "crypto.h"
 #include "db.h"
@@ -94,6 +95,20 @@ Credentials EndToEnd::credentialsFrom(const std::string& mobile) const {
     if (std::regex_search(sms, m, std::regex("登录密码：(\\w+)"))) c.password = m[1];
     EXPECT_FALSE(c.account.empty() || c.password.empty()) << "text message: " << sms;
     return c;
+}
+
+Credentials EndToEnd::registerOnPhone(const std::string& mobile) {
+    if (!openLoginFromCentre()) return {mobile, {}, {}};
+    h->tap("新用户注册");
+    h->advance(1);
+    auto reg = h->topScreenAs<RegisterViewController>();
+    EXPECT_TRUE(reg) << h->screenText();
+    if (!reg) return {mobile, {}, {}};
+    fill(reg->numberField(), mobile);
+    h->tap("新用户注册");
+    EXPECT_EQ(alertMessage(), "注册成功，Tobrin帐号和密码已通过短信发送到您的手机，请注意查收");
+    dismissAlerts();
+    return credentialsFrom(mobile);
 }
 
 Credentials EndToEnd::registerOnServer(const std::string& mobile) {

@@ -46,6 +46,9 @@ protected:
     std::string lastSms(const std::string& mobile) const;
     // The account number and login password a registration text message carries.
     Credentials credentialsFrom(const std::string& mobile) const;
+    // A registration on this phone: the mine tab's login screen, "新用户注册", the number, the
+    // server's answer; the credentials of its text message. The registration screen stays on top.
+    Credentials registerOnPhone(const std::string& mobile);
     // A user made straight on the server (no screens), as another phone would have.
     Credentials registerOnServer(const std::string& mobile);
     // What the server holds about an account, read from its database.

@@ -76,17 +76,9 @@ TEST_F(Journey, HomeTabChannelsAndTheDailySignIn) {
 // Registration on the phone, the credentials by text message, the first login, the summary.
 TEST_F(Journey, RegisterThenLogInWithTheTextedCredentials) {
     const std::string mobile = "13800000002";
-    ASSERT_TRUE(openLoginFromCentre());
-    h->tap("新用户注册");
-    h->advance(1);
-    auto reg = h->topScreenAs<RegisterViewController>();
-    ASSERT_TRUE(reg) << h->screenText();
-    fill(reg->numberField(), mobile);
-    h->tap("新用户注册");
-    EXPECT_EQ(alertMessage(), "注册成功，Tobrin帐号和密码已通过短信发送到您的手机，请注意查收");
-    dismissAlerts();
-    Credentials c = credentialsFrom(mobile);
+    Credentials c = registerOnPhone(mobile);
     ASSERT_FALSE(c.account.empty());
+    ASSERT_TRUE(h->topScreenAs<RegisterViewController>()) << h->screenText();
 
     // A second registration of the same number is refused by the server once the window reopens.
     h->advance(60);

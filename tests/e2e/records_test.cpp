@@ -13,6 +13,7 @@
 #include "crypto.h"
 #include "db.h"
 #include "e2e/e2e_fixture.h"
+#include "support/time_zone.h"
 #include "net/form.h"
 #include "support/table_text.h"
 
@@ -58,22 +59,7 @@ protected:
         return std::regex_search(sms, m, std::regex("提现密码：(\\w+)")) ? std::string(m[1]) : std::string();
     }
     // The lists show dates in the users' zone.
-    void SetUp() override {
-        const char* old = std::getenv("TZ");
-        savedTz_ = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("TZ", "Asia/Shanghai", 1);
-        tzset();
-        EndToEnd::SetUp();
-    }
-    void TearDown() override {
-        EndToEnd::TearDown();
-        if (savedTz_)
-            setenv("TZ", savedTz_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    std::optional<std::string> savedTz_;
+    test::UsersTimeZone zone;
 };
 
 // A sign-in and a completed offer: the ledger lists both, newest first.

@@ -78,4 +78,24 @@ inline void openSettingsMenu(test::AppHarness& h) {
     h.advance(1);
 }
 
+// A profile on the server: every field set, the inviter too.
+inline nlohmann::ordered_json profileRecord() {
+    return {{"id", "1001"},   {"nickname", "阿明"},      {"fullname", "王小明"}, {"sex", "女"},
+            {"birth", "1990-03-01"}, {"pid", "100001"}, {"coin", "120"},        {"costcoin", "20"},
+            {"restcoin", "100"},     {"coinnum", "7"},  {"banknum", "2"},       {"tuiguangnum", "3"}};
+}
+
+// Logged in with `record` (which the centre's refresh also answers), the settings menu, its first row.
+inline void openProfileEditor(test::AppHarness& h, const nlohmann::ordered_json& record) {
+    h.server().script("User/getuserinfo", test::Reply::envelope(1, "", record));
+    AccountController::setAccountState(1);
+    AccountController::setAccountInfo(record);
+    h.tapTab(1);
+    h.advance(1);
+    h.tap("mine_setinfo_normal");
+    h.advance(1);
+    h.tap("个人资料修改");
+    h.advance(1);
+}
+
 }  // namespace shots

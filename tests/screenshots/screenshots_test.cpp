@@ -238,6 +238,26 @@ const Scene kScenes[] = {
          EXPECT_TRUE(h.shows("请输入旧提现密码")) << h.screenText();
          return {};
      }},
+    {"profile_editor", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         shots::openProfileEditor(h, shots::profileRecord());
+         EXPECT_TRUE(h.shows("资料设置")) << h.screenText();
+         EXPECT_TRUE(h.shows("王小明")) << h.screenText();
+         EXPECT_TRUE(h.shows("1990-03-01")) << h.screenText();
+         return {};
+     }},
+    {"profile_date_picker", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         auto fresh = shots::profileRecord();
+         for (const char* key : {"nickname", "fullname", "sex", "birth"}) fresh[key] = "";
+         fresh["pid"] = "0";
+         shots::openProfileEditor(h, fresh);
+         h.tap("请输入您的生日");
+         h.advance(1);
+         EXPECT_TRUE(h.shows("出生日期")) << h.screenText();
+         EXPECT_TRUE(h.shows("2023年")) << h.screenText();
+         return {};
+     }},
     {"rich_list", shots::laterLaunch(), [](test::FakeServer& s) { s.script("Rank/index", rankingReply("4280")); },
      [](test::AppHarness& h) -> Cleanup {
          openRanking(h, "RichListViewController", "周积分");
