@@ -117,7 +117,9 @@ void runUntilSettled(double settle, double limit) {
             if (!loop.runOnce(settleFor)) return;
             continue;
         }
-        loop.runOnce(std::chrono::milliseconds(10));
+        // The loop wakes for its own sources: a timer falling due, a posted task, a socket, and a
+        // background load that ends (it posts to the main loop).
+        loop.runOnce(std::chrono::duration_cast<sys::Clock::Duration>(deadline - clock::now()));
     }
 }
 
