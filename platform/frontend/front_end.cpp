@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "frontend/screen_reader.h"
 #include "render/painter.h"
@@ -18,6 +19,7 @@
 #include "ui/image.h"
 #include "ui/input.h"
 #include "ui/screen.h"
+#include "ui/text.h"
 
 namespace frontend {
 
@@ -230,6 +232,9 @@ int runApplication(const std::vector<std::string>& args, const std::function<Hoo
         printUsage(std::cout);
         return 0;
     }
+    // Loading the fonts takes a while; it goes on beside the rest of the start until the first text
+    // is measured.
+    std::jthread fonts(ui::prepareText);
     sys::RunLoop::makeCurrentMain();
     auto size = sys::Screen::bounds();
     ui::Screen::main().setSize({size.width, size.height});
@@ -243,6 +248,7 @@ int runApplication(const std::vector<std::string>& args, const std::function<Hoo
     services::installOfferNetwork(sys::Settings::shared().getString("offer_network_url"));
 
     Hooks hooks = boot();
+    fonts.join();
 
     if (!screenshot.empty()) {
         for (auto& c : commands) {

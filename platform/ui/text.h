@@ -19,4 +19,8 @@ Size measureText(const std::string& text, const Font& font, double maxWidth = 0,
 // Height of one line of text in `font`.
 double lineHeight(const Font& font);
 
+// Loads the font set-up and the font (the first text measured waits for it). Thread-safe: start-up
+// calls it on a thread of its own while the application gets ready.
+void prepareText();
+
 }  // namespace ui
