@@ -16,6 +16,11 @@
 #include "sys/runloop.h"
 #include "sys/settings.h"
 #include "ui/application.h"
+#include "ui/date_picker.h"
+#include "ui/picker_view.h"
+#include "ui/rising_panel.h"
+#include "ui/switch.h"
+#include "ui/text_view.h"
 #include "ui/image.h"
 #include "ui/input.h"
 #include "ui/screen.h"
@@ -43,7 +48,15 @@ void printCommands(std::ostream& out) {
            "  drag X1 Y1 X2 Y2  drag from one point to another: scrolls a list, turns a page\n"
            "  type TEXT         type into the field being edited (tap the field first)\n"
            "  clear             empty the field being edited, as selecting all and deleting does\n"
+           "  paste TEXT        paste into the field being edited (a paste is not typed: it goes in\n"
+           "                    whole, where a number pad would type the digits alone)\n"
+           "  caret N|end       put the caret of the text view being edited before character N\n"
            "  return            press the return key\n"
+           "  pick TEXT         turn a wheel of the picker on show to the row TEXT (a date picker's\n"
+           "                    year, month or day too: pick 1990年)\n"
+           "  date YYYY-MM-DD   turn the date picker's wheels to that day\n"
+           "  done, cancel      tap the done (完成) or cancel (取消) button of the picker on top\n"
+           "  switch NAME on|off  slide the switch that shows NAME on or off\n"
            "  tab N             tap button N (0 to 3) of the bottom tab bar\n"
            "  alert N|TITLE     tap button N, or the button TITLE, of the alert on top\n"
            "  open SCREEN       push a screen by its class name (\"open ?\" lists them)\n"
@@ -105,6 +118,90 @@ int writeScreenshot(const std::string& path) {
 }
 }  // namespace
 
+namespace {
+// Turns the front-most wheel on show that has a row `text` to it, as a finger would: false when no
+// wheel has one.
+bool pickRow(ui::Window& window, const std::string& text) {
+    auto views = visibleViews(window);
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        auto wheel = std::dynamic_pointer_cast<ui::PickerView>(*it);
+        if (!wheel || wheel->rowWithText(text) < 0) continue;
+        auto [from, to] = wheel->dragBringing(wheel->rowWithText(text));
+        return ui::Input::drag(from, to, 8, &window);
+    }
+    return false;
+}
+
+// The days a date picker's wheels show: "1990年", "3月", "1日".
+bool pickDate(ui::Window& window, const std::string& text, std::ostream& out) {
+    int year = 0, month = 0, day = 0;
+    char dash1 = 0, dash2 = 0;
+    std::istringstream in(text);
+    if (!(in >> year >> dash1 >> month >> dash2 >> day) || dash1 != '-' || dash2 != '-') {
+        out << "usage: date YYYY-MM-DD\n";
+        return false;
+    }
+    if (!std::dynamic_pointer_cast<ui::DatePicker>(ui::RisingPanel::topPanel())) {
+        out << "no date picker shows\n";
+        return false;
+    }
+    for (const std::string& row : {std::to_string(year) + "年", std::to_string(month) + "月", std::to_string(day) + "日"})
+        if (!pickRow(window, row)) {
+            out << "the date picker has no " << row << "\n";
+            return false;
+        }
+    return true;
+}
+
+// A tap on the button of the panel on top.
+bool tapPanelButton(bool done) {
+    auto panel = ui::RisingPanel::topPanel();
+    auto button = panel ? (done ? panel->doneButton() : panel->cancelButton()) : nullptr;
+    return button && ui::Input::tap(button);
+}
+
+// Slides the switch that shows NAME (its on or off text) to the side asked for.
+bool setSwitch(ui::Window& window, const std::string& args, std::ostream& out) {
+    auto space = args.find_last_of(' ');
+    std::string name = space == std::string::npos ? "" : args.substr(0, space);
+    std::string side = space == std::string::npos ? args : args.substr(space + 1);
+    if (side != "on" && side != "off") {
+        out << "usage: switch NAME on|off\n";
+        return false;
+    }
+    std::shared_ptr<ui::Switch> found;
+    auto views = visibleViews(window);
+    for (auto it = views.rbegin(); it != views.rend() && !found; ++it)
+        if (auto sw = std::dynamic_pointer_cast<ui::Switch>(*it); sw && (name.empty() || name == sw->onText() || name == sw->offText()))
+            found = sw;
+    if (!found) {
+        out << "no switch shows \"" << name << "\"\n";
+        return false;
+    }
+    if (found->isOn() != (side == "on")) ui::Input::tap(found);
+    return true;
+}
+
+bool placeCaret(ui::Window& window, const std::string& where, std::ostream& out) {
+    auto text = std::dynamic_pointer_cast<ui::TextView>(window.firstResponder());
+    if (!text) {
+        out << "no text view is being edited\n";
+        return false;
+    }
+    long long length = static_cast<long long>(ui::utf8Length(text->text()));
+    long long target = length;
+    if (where != "end") {
+        if (where.empty() || where.find_first_not_of("0123456789") != std::string::npos) {
+            out << "usage: caret N|end\n";
+            return false;
+        }
+        target = std::min(length, std::stoll(where));
+    }
+    long long at = static_cast<long long>(text->selectedRange().location);
+    return ui::Input::moveCaret(static_cast<int>(target - at), &window);
+}
+}  // namespace
+
 void runUntilSettled(double settle, double limit) {
     auto& loop = sys::RunLoop::main();
     using clock = std::chrono::steady_clock;
@@ -157,6 +254,19 @@ bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out) 
         if (!ui::Input::typeText(rest(in), window.get())) out << "no text field is being edited\n";
     } else if (verb == "clear") {
         if (!ui::Input::deleteAll(window.get())) out << "no text field is being edited\n";
+    } else if (verb == "paste") {
+        if (!ui::Input::paste(rest(in), window.get())) out << "no text field is being edited\n";
+    } else if (verb == "caret") {
+        placeCaret(*window, rest(in), out);
+    } else if (verb == "pick") {
+        std::string text = rest(in);
+        if (!pickRow(*window, text)) out << "no picker shows a row \"" << text << "\"\n";
+    } else if (verb == "date") {
+        pickDate(*window, rest(in), out);
+    } else if (verb == "done" || verb == "cancel") {
+        if (!tapPanelButton(verb == "done")) out << "no picker shows\n";
+    } else if (verb == "switch") {
+        setSwitch(*window, rest(in), out);
     } else if (verb == "return") {
         ui::Input::pressReturn(window.get());
     } else if (verb == "tab") {

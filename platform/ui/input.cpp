@@ -9,7 +9,9 @@
 #include "ui/application.h"
 #include "ui/control.h"
 #include "ui/gesture.h"
+#include "ui/keyboard.h"
 #include "ui/scroll_view.h"
+#include "ui/text_view.h"
 #include "ui/window.h"
 
 namespace ui {
@@ -190,6 +192,15 @@ bool Input::drag(Point from, Point to, int steps, Window* window) {
 bool Input::typeText(const std::string& text, Window* window) {
     auto r = responder(window);
     if (!r) return false;
+    auto* keys = dynamic_cast<KeyboardInput*>(r.get());
+    std::string typed = keys ? typedOnKeyboard(keys->keyboardType(), text) : text;
+    if (!typed.empty()) r->insertText(typed);
+    return true;
+}
+
+bool Input::paste(const std::string& text, Window* window) {
+    auto r = responder(window);
+    if (!r) return false;
     r->insertText(text);
     return true;
 }
@@ -216,6 +227,13 @@ bool Input::pressReturn(Window* window) {
     // one-line field never keeps it), then reports the return to whatever still edits.
     r->insertText("\n");
     if (auto still = w->firstResponder()) still->returnKeyPressed();
+    return true;
+}
+
+bool Input::moveCaret(int delta, Window* window) {
+    auto text = std::dynamic_pointer_cast<TextView>(responder(window));
+    if (!text) return false;
+    text->moveCaret(delta);
     return true;
 }
 

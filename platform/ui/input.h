@@ -43,12 +43,17 @@ struct Input {
     static bool tap(const std::shared_ptr<View>& view);
     // A press at `from`, moves in steps, and a release at `to`.
     static bool drag(Point from, Point to, int steps = 8, Window* window = nullptr);
-    // Typing goes to the first responder.
+    // Typing goes to the first responder, on the keyboard it asks for: the keys that keyboard
+    // lacks type nothing (a number pad types digits only).
     static bool typeText(const std::string& text, Window* window = nullptr);
+    // A paste goes to the first responder whole, whatever its keyboard.
+    static bool paste(const std::string& text, Window* window = nullptr);
     static bool deleteBackward(Window* window = nullptr);
     // Empties the text being edited, as selecting all and deleting does.
     static bool deleteAll(Window* window = nullptr);
     static bool pressReturn(Window* window = nullptr);
+    // The arrow keys: moves the caret of the text view being edited by `delta` characters.
+    static bool moveCaret(int delta, Window* window = nullptr);
     // Taps a button of the topmost alert by index or title.
     static bool tapAlertButton(int index);
     static bool tapAlertButton(const std::string& title);

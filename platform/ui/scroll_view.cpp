@@ -88,7 +88,7 @@ Point ScrollView::settledOffset(Point p) const {
         if (w > 0) p.x = std::clamp(std::round(p.x / w) * w, mn.x, mx.x);
         if (h > 0 && contentSize_.height > h) p.y = std::clamp(std::round(p.y / h) * h, mn.y, mx.y);
     }
-    return p;
+    return restingOffset(p);
 }
 
 void ScrollView::dragEnd() {
@@ -100,6 +100,7 @@ void ScrollView::dragEnd() {
     if (auto d = delegate()) d->scrollViewDidEndDragging_willDecelerate(*this, decelerate);
     // The delegate may have changed the insets (a pull-to-refresh header holds the content open).
     target = settledOffset(contentOffset());
+    willComeToRest(target);
     if (target == contentOffset()) {
         if (decelerate)
             if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);

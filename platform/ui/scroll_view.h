@@ -78,6 +78,11 @@ public:
 protected:
     // Table views and others hear of every scroll.
     virtual void didScroll() {}
+    // Where the content comes to rest after a drag, given the offset clamped to the content (and
+    // turned to a page when paging): a picker's wheel stops on a row.
+    virtual Point restingOffset(Point clamped) const { return clamped; }
+    // The finger lifted; the content will come to rest at `offset` (it may be there already).
+    virtual void willComeToRest(Point offset) {}
     std::weak_ptr<ScrollViewDelegate> delegate_;
 
 private:

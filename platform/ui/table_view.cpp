@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "sys/log.h"
+#include "ui/keyboard.h"
 #include "ui/paint_context.h"
 
 namespace ui {
@@ -258,7 +259,7 @@ TableView::TableView(Rect frame, TableViewStyle style)
       sectionHeaderHeight_(style == TableViewStyle::Grouped ? 10 : kPlainDecorationHeight),
       sectionFooterHeight_(style == TableViewStyle::Grouped ? 10 : kPlainDecorationHeight),
       separatorColor_(Color::rgb255(200, 199, 204)) {
-    setBackgroundColor(style == TableViewStyle::Grouped ? Color::rgb255(239, 239, 244) : Color::white());
+    setBackgroundColor(style == TableViewStyle::Grouped ? groupedBackgroundColor() : Color::white());
     setAlwaysBounceVertical(true);
     setClipsToBounds(true);
 }
@@ -313,6 +314,7 @@ void TableView::didMoveToWindow() {
 
 void TableView::setFrame(Rect f) {
     bool widthChanged = f.width != frame().width;
+    bool heightChanged = f.height != frame().height;
     ScrollView::setFrame(f);
     if (backgroundView_) backgroundView_->setFrame(bounds());
     if (loaded_ && widthChanged) {
@@ -320,6 +322,44 @@ void TableView::setFrame(Rect f) {
         layoutCells();
         layoutDecorations();
     }
+    // A table made taller (the keyboard going away) shows no gap below its last row: the offset
+    // comes back within the content. Made shorter, it keeps its offset.
+    if (heightChanged) {
+        Point offset = contentOffset();
+        Point mn = minimumOffset(), mx = maximumOffset();
+        Point within{std::clamp(offset.x, mn.x, mx.x), std::clamp(offset.y, mn.y, mx.y)};
+        if (!isDragging() && !(within == offset)) setContentOffset(within, false);
+        placeHeaders();
+    }
+}
+
+void TableView::makeRoomForKeyboard(double fullHeight) {
+    Rect f = frame();
+    f.height = std::max(0.0, fullHeight - keyboardAllowance());
+    setFrame(f);
+}
+
+void TableView::restoreHeightAfterKeyboard(double fullHeight) {
+    Rect f = frame();
+    f.height = fullHeight;
+    setFrame(f);
+}
+
+void TableView::scrollToRowAtIndexPath(IndexPath ip, TableViewScrollPosition position, bool animated) {
+    Rect row = rectForRowAtIndexPath(ip);
+    if (row.height <= 0 && !cellForRowAtIndexPath(ip)) return;
+    double h = frame().height, y = contentOffset().y;
+    switch (position) {
+    case TableViewScrollPosition::Top: y = row.y; break;
+    case TableViewScrollPosition::Middle: y = row.y + row.height / 2 - h / 2; break;
+    case TableViewScrollPosition::Bottom: y = row.maxY() - h; break;
+    case TableViewScrollPosition::None:
+        if (row.y < y) y = row.y;
+        else if (row.maxY() > y + h) y = row.maxY() - h;
+        break;
+    }
+    Point mn = minimumOffset(), mx = maximumOffset();
+    setContentOffset({contentOffset().x, std::clamp(y, mn.y, mx.y)}, animated);
 }
 
 void TableView::reloadData() {

@@ -25,6 +25,9 @@ enum class TableViewCellStyle { Default, Value1, Value2, Subtitle };
 enum class TableViewCellAccessoryType { None, DisclosureIndicator, DetailDisclosureButton, Checkmark };
 enum class TableViewCellSelectionStyle { None, Blue, Gray };
 enum class TableViewCellSeparatorStyle { None, SingleLine };
+// Where scrollToRowAtIndexPath brings a row: as little as needed, or to the top, middle or bottom
+// of the visible part.
+enum class TableViewScrollPosition { None, Top, Middle, Bottom };
 
 // The ">" at the right edge of a row that leads somewhere.
 class DisclosureIndicatorView : public Label {
@@ -196,6 +199,17 @@ public:
     ViewPtr headerViewForSection(int section);
     // Cells whose rows intersect the visible part of the content.
     std::vector<TableViewCellPtr> visibleCells();
+    // Scrolls so the row stands at the position in the visible part, as far as the content
+    // reaches (the offset stays between the top and the bottom of the content).
+    void scrollToRowAtIndexPath(IndexPath ip, TableViewScrollPosition position, bool animated);
+    // A form makes room for the keyboard: the table's height becomes fullHeight less
+    // keyboardAllowance() (its origin and width kept), and fullHeight again when the keyboard goes.
+    // Growing back brings the offset within the rows.
+    void makeRoomForKeyboard(double fullHeight);
+    void restoreHeightAfterKeyboard(double fullHeight);
+
+    // The colour behind a grouped table's sections.
+    static Color groupedBackgroundColor() { return Color::rgb255(239, 239, 244); }
 
     std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
     void selectRowAtIndexPath(IndexPath ip, bool animated = false);

@@ -153,4 +153,36 @@ Size measureUncached(const std::string& text, const Font& font, double maxWidth,
 
 double lineHeight(const Font& font) { return measureText("X", font).height; }
 
+namespace {
+// A layout of the text as a wrapped label draws it; the caller frees it.
+PangoLayout* wrappedLayout(const std::string& text, const Font& font, double width, TextAlignment alignment) {
+    PangoLayout* layout = pango_layout_new(sharedContext());
+    configureLayout(layout, text, font, width, 0, LineBreakMode::WordWrap, alignment);
+    return layout;
+}
+}  // namespace
+
+Rect caretRect(const std::string& text, const Font& font, double width, size_t index, TextAlignment alignment) {
+    std::lock_guard lock(gMutex);
+    PangoLayout* layout = wrappedLayout(text, font, width, alignment);
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(layout, static_cast<int>(std::min(index, text.size())), &strong, nullptr);
+    g_object_unref(layout);
+    return {static_cast<double>(strong.x) / PANGO_SCALE, static_cast<double>(strong.y) / PANGO_SCALE, 0,
+            static_cast<double>(strong.height) / PANGO_SCALE};
+}
+
+size_t textIndexAtPoint(const std::string& text, const Font& font, double width, Point p, TextAlignment alignment) {
+    std::lock_guard lock(gMutex);
+    PangoLayout* layout = wrappedLayout(text, font, width, alignment);
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(layout, static_cast<int>(p.x * PANGO_SCALE), static_cast<int>(p.y * PANGO_SCALE), &index,
+                             &trailing);
+    // Past the middle of a character: the boundary after it.
+    const char* at = text.c_str() + index;
+    for (int i = 0; i < trailing; ++i) at = g_utf8_next_char(at);
+    g_object_unref(layout);
+    return std::min(text.size(), static_cast<size_t>(at - text.c_str()));
+}
+
 }  // namespace ui

@@ -23,4 +23,13 @@ double lineHeight(const Font& font);
 // calls it on a thread of its own while the application gets ready.
 void prepareText();
 
+// For text wrapped within `width` (as a label of that width with any number of lines draws it):
+// the caret before the character that starts at byte `index` (the end when past it), as a
+// rectangle of no width and the line's height.
+Rect caretRect(const std::string& text, const Font& font, double width, size_t index,
+               TextAlignment alignment = TextAlignment::Left);
+// The byte index of the character boundary nearest to a point of that text.
+size_t textIndexAtPoint(const std::string& text, const Font& font, double width, Point p,
+                        TextAlignment alignment = TextAlignment::Left);
+
 }  // namespace ui

@@ -40,6 +40,10 @@ void TextField::setBorderStyle(TextBorderStyle s) {
     borderStyle_ = s;
     markDisplayChanged();
 }
+void TextField::setKeyboardType(KeyboardType k) {
+    keyboard_ = k;
+    markDisplayChanged();
+}
 void TextField::setSecureTextEntry(bool s) {
     secure_ = s;
     markDisplayChanged();
@@ -189,6 +193,7 @@ std::string TextField::stateDescription() const {
     if (text_.empty() && !placeholder_.empty()) add("placeholder");
     if (secure_) add("secure");
     if (editing_) add("editing");
+    if (keyboardLimitsTyping(keyboard_)) add(keyboardName(keyboard_));
     return s;
 }
 
@@ -244,6 +249,8 @@ Description TextField::describe(const ScreenReading& screen) const {
     d.line = d.part;
     // A filled field is still tapped by its placeholder.
     if (!text_.empty() && !placeholder_.empty()) d.line += " (" + placeholder_ + ")";
+    // While typing, a pad that drops keys says which it is (letters typed on a number pad vanish).
+    if (editing_ && keyboardLimitsTyping(keyboard_)) d.line += " [" + keyboardName(keyboard_) + "]";
     d.whole = true;
     return d;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ui/control.h"
+#include "ui/keyboard.h"
 
 namespace ui {
 
@@ -27,14 +28,13 @@ public:
     virtual bool textFieldShouldReturn(TextField&) { return true; }
 };
 
-enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, EmailAddress, DecimalPad };
 enum class ReturnKeyType { Default, Go, Next, Search, Send, Done };
 enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
 enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 
 // One line of editable text. A tap makes it the first responder; typing reaches it through the
 // input path, asking the delegate about every change.
-class TextField : public Control {
+class TextField : public Control, public KeyboardInput {
 public:
     TextField() = default;
     explicit TextField(Rect frame) : Control(frame) {}
@@ -52,8 +52,8 @@ public:
     void setTextAlignment(TextAlignment a);
     TextBorderStyle borderStyle() const { return borderStyle_; }
     void setBorderStyle(TextBorderStyle s);
-    KeyboardType keyboardType() const { return keyboard_; }
-    void setKeyboardType(KeyboardType k) { keyboard_ = k; }
+    KeyboardType keyboardType() const override { return keyboard_; }
+    void setKeyboardType(KeyboardType k);
     ReturnKeyType returnKeyType() const { return returnKey_; }
     void setReturnKeyType(ReturnKeyType r) { returnKey_ = r; }
     bool isSecureTextEntry() const { return secure_; }

@@ -13,47 +13,6 @@
 
 namespace ui {
 
-// ---- BarButtonItem ----
-
-std::shared_ptr<BarButtonItem> BarButtonItem::withCustomView(ViewPtr view) {
-    auto item = std::make_shared<BarButtonItem>();
-    item->customView_ = std::move(view);
-    return item;
-}
-
-std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(std::string title, std::function<void()> action) {
-    auto item = std::make_shared<BarButtonItem>();
-    item->title_ = std::move(title);
-    item->action_ = std::move(action);
-    return item;
-}
-
-void BarButtonItem::trigger() const {
-    if (action_) action_();
-}
-
-ViewPtr BarButtonItem::view() {
-    if (customView_) return customView_;
-    if (!made_) {
-        auto b = Button::make(Button::Type::Custom);
-        b->setTitle(title_);
-        b->titleLabel()->setFont(Font::boldSystem(12));
-        b->setTitleColor(Color::white());
-        b->setBackgroundColor(Color::rgb255(80, 80, 80));
-        b->setCornerRadius(5);
-        double w = std::max(40.0, b->titleLabel()->sizeThatFits({}).width + 16);
-        b->setFrame({0, 0, w, 30});
-        // The item's action may drop the item; it runs on a copy.
-        std::weak_ptr<BarButtonItem> weak;
-        auto action = action_;
-        b->addAction(TouchUpInside, [action](Control&) {
-            if (action) action();
-        });
-        made_ = b;
-    }
-    return made_;
-}
-
 // ---- NavigationItem ----
 
 void NavigationItem::changed() {

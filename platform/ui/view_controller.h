@@ -3,35 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "ui/bar_button_item.h"
 #include "ui/view.h"
 
 namespace ui {
 
 class NavigationController;
 class NavigationItem;
-
-// An item of the navigation bar: a custom view (usually a button), or a title with an action (the
-// bar makes a button for it).
-class BarButtonItem {
-public:
-    static std::shared_ptr<BarButtonItem> withCustomView(ViewPtr view);
-    static std::shared_ptr<BarButtonItem> withTitle(std::string title, std::function<void()> action);
-
-    const ViewPtr& customView() const { return customView_; }
-    const std::string& title() const { return title_; }
-    // Runs the item's action (titled items).
-    void trigger() const;
-    // What the bar shows: the custom view, or a button made once for the title.
-    ViewPtr view();
-
-private:
-    ViewPtr customView_;
-    std::string title_;
-    std::function<void()> action_;
-    ViewPtr made_;
-};
-
-using BarButtonItemPtr = std::shared_ptr<BarButtonItem>;
 
 // What a screen puts in the navigation bar while it is on top.
 class NavigationItem {

@@ -57,10 +57,16 @@ public:
         EXPECT_TRUE(login) << h->screenText();
         return login;
     }
+    // Types the text; what the field's keyboard has no keys for (letters on a number pad) a
+    // person pastes.
     void fill(const std::shared_ptr<ui::TextField>& field, const std::string& text) {
         field->setText("");
         h->tap(field);
-        if (!text.empty()) h->type(text);
+        if (text.empty()) return;
+        if (ui::typedOnKeyboard(field->keyboardType(), text) == text)
+            h->type(text);
+        else
+            h->paste(text);
     }
     void typeLogin(const std::shared_ptr<LoginViewController>& login, const std::string& account,
                    const std::string& password) {

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "ui/screen.h"
 #include "ui/window.h"
 
 namespace {
@@ -331,6 +332,105 @@ TEST_F(TableFixture, DefaultHeaderHeightShowsAHeaderView) {
         }
         table->removeFromSuperview();
     }
+}
+
+// The rows a person sees, top to bottom, and where the first of them stands in the table.
+std::vector<std::string> shownRows(TableView& table) {
+    std::vector<std::string> out;
+    for (auto& cell : table.visibleCells()) out.push_back(labelText(cell));
+    return out;
+}
+
+TEST_F(TableFixture, ScrollsARowToTheMiddleAsFarAsTheContentReaches) {
+    // 20 rows of 40 in a table 200 high: 800 of content, offsets 0 to 600.
+    source->rows = {20};
+    source->rowHeights = {{0, 40}};
+    make(ui::TableViewStyle::Plain, {0, 0, 320, 200});
+    window->addSubview(table);
+    struct Case {
+        int row;
+        ui::TableViewScrollPosition position;
+        double offset;
+    } cases[] = {
+        {10, ui::TableViewScrollPosition::Middle, 10 * 40 + 20 - 100},
+        {0, ui::TableViewScrollPosition::Middle, 0},
+        {19, ui::TableViewScrollPosition::Middle, 600},
+        {5, ui::TableViewScrollPosition::Top, 200},
+        {5, ui::TableViewScrollPosition::Bottom, 40},
+        {12, ui::TableViewScrollPosition::None, 12 * 40 + 40 - 200},
+        {9, ui::TableViewScrollPosition::None, 12 * 40 + 40 - 200},  // already in sight: stays
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        table->scrollToRowAtIndexPath({0, c.row}, c.position, true);
+        EXPECT_EQ(table->contentOffset().y, c.offset);
+    }
+    // The middle row is the one at the middle of what shows.
+    table->scrollToRowAtIndexPath({0, 10}, ui::TableViewScrollPosition::Middle, true);
+    auto rows = shownRows(*table);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[2], "row 0.10");
+    // A row that is not there moves nothing.
+    table->scrollToRowAtIndexPath({0, 40}, ui::TableViewScrollPosition::Top, false);
+    EXPECT_EQ(table->contentOffset().y, 320);
+}
+
+TEST_F(TableFixture, AHeightChangeKeepsTheRowsAndBringsTheOffsetBackWithinThem) {
+    // A form table that shrinks for the keyboard and grows back when it goes.
+    source->rows = {6, 1};
+    source->rowHeights = {{0, 40}, {1, 60}};
+    source->headerHeight = 10;
+    source->footerHeight = 10;
+    make(ui::TableViewStyle::Grouped, {10, 0, 300, 372});
+    window->addSubview(table);
+    auto cells = table->visibleCells();
+    table->setFrame({10, 0, 300, 372 - 216});
+    table->scrollToRowAtIndexPath({1, 0}, ui::TableViewScrollPosition::Middle, true);
+    double shrunk = table->contentOffset().y;
+    EXPECT_GT(shrunk, 0);
+    EXPECT_EQ(shownRows(*table).back(), "row 1.0");
+    table->setFrame({10, 0, 300, 372});
+    // All the content fits again: it rests at the top, every row shown as before.
+    EXPECT_EQ(table->contentOffset().y, 0);
+    EXPECT_EQ(table->visibleCells(), cells);
+    EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}), (Rect{0, 10 + 240 + 20, 300, 60}));
+
+    // Shrinking keeps the offset where the rows still reach.
+    table->setFrame({10, 0, 300, 200});
+    table->setContentOffset({0, 100});
+    table->setFrame({10, 0, 300, 150});
+    EXPECT_EQ(table->contentOffset().y, 100);
+    table->setFrame({10, 0, 300, 300});
+    EXPECT_EQ(table->contentOffset().y, 340 - 300);
+}
+
+TEST_F(TableFixture, MakesRoomForTheKeyboardByScreenModeAndGivesItBack) {
+    struct Case {
+        ui::Size points;
+        double scale;
+        double allowance;
+    };
+    // Only the 640 x 1136 mode leaves 252 points; the tall screen at scale 1 is another mode.
+    for (const Case& c : {Case{{320, 480}, 2, 216}, Case{{320, 568}, 2, 252}, Case{{320, 568}, 1, 216},
+                          Case{{320, 480}, 1, 216}}) {
+        SCOPED_TRACE(std::to_string(c.points.height) + " at " + std::to_string(c.scale));
+        ui::Screen::main().setSize(c.points);
+        ui::Screen::main().setScale(c.scale);
+        source->rows = {20};
+        const double full = c.points.height - 44;
+        make(ui::TableViewStyle::Plain, {0, 0, 320, full});
+        window->addSubview(table);
+        table->makeRoomForKeyboard(full);
+        EXPECT_EQ(table->frame(), (Rect{0, 0, 320, full - c.allowance}));
+        table->makeRoomForKeyboard(full);
+        EXPECT_EQ(table->frame().height, full - c.allowance) << "a second field edited shrinks it no further";
+        table->scrollToRowAtIndexPath({0, 19}, ui::TableViewScrollPosition::Middle, false);
+        table->restoreHeightAfterKeyboard(full);
+        EXPECT_EQ(table->frame(), (Rect{0, 0, 320, full}));
+        EXPECT_EQ(table->contentOffset().y, 20 * 44 - full) << "the last row at the bottom, no gap below it";
+        table->removeFromSuperview();
+    }
+    ui::Screen::main().reset();
 }
 
 }  // namespace

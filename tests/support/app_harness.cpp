@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <sstream>
 
 #include "code/ScreenCatalog.h"
 #include "code/utility/account/AccountController.h"
+#include "frontend/front_end.h"
 #include "frontend/screen_reader.h"
 #include "net/cookie_store.h"
 #include "render/painter.h"
@@ -209,6 +211,18 @@ void AppHarness::tapTab(int index) {
 
 void AppHarness::type(const std::string& text) {
     EXPECT_TRUE(ui::Input::typeText(text, &window())) << "no text field is being edited";
+    runUntilIdle();
+}
+
+std::string AppHarness::command(const std::string& line) {
+    std::ostringstream out;
+    frontend::runCommand(line, {}, out);
+    runUntilIdle();
+    return out.str();
+}
+
+void AppHarness::paste(const std::string& text) {
+    EXPECT_TRUE(ui::Input::paste(text, &window())) << "no text field is being edited";
     runUntilIdle();
 }
 

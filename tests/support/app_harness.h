@@ -91,8 +91,14 @@ public:
     void tap(const std::shared_ptr<ui::View>& view);
     void tapAt(ui::Point windowPoint);
     void tapTab(int index);
+    // Typed on the keyboard the field asks for (a number pad types digits only).
     void type(const std::string& text);
+    // Pasted: goes in whole, whatever the keyboard.
+    void paste(const std::string& text);
     void drag(ui::Point from, ui::Point to);
+    // One console command ("pick 2个Q币", "date 1990-03-01", "done", "switch 女 on"), then until
+    // idle. Returns what the console says back: "" when the command went through.
+    std::string command(const std::string& line);
 
     // Alerts, oldest first.
     std::vector<AlertInfo> alerts() const;

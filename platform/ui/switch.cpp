@@ -1,0 +1,156 @@
+#include "ui/switch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+const Color kOffTrack = Color::rgb255(238, 238, 238);
+const Color kOffText = Color::rgb255(128, 128, 128);
+const Color kBorder = Color::rgb255(170, 170, 170);
+constexpr double kKnobInset = 1;
+// A finger that moves less than this is a tap.
+constexpr double kDragSlop = 4;
+}  // namespace
+
+Switch::Switch(Rect frame) : Control(frame) {}
+
+void Switch::ensureParts() {
+    // Children can be attached only once the switch is owned (not while it is being made).
+    if (track_ || weak_from_this().expired()) return;
+    track_ = View::make<View>();
+    track_->setBorderWidth(1);
+    track_->setBorderColor(kBorder);
+    track_->setClipsToBounds(true);
+    onLabel_ = View::make<Label>();
+    offLabel_ = View::make<Label>();
+    for (auto& l : {onLabel_, offLabel_}) {
+        l->setFont(Font::boldSystem(15));
+        l->setTextAlignment(TextAlignment::Center);
+        track_->addSubview(l);
+    }
+    onLabel_->setTextColor(Color::white());
+    offLabel_->setTextColor(kOffText);
+    knob_ = View::make<View>();
+    knob_->setBackgroundColor(Color::white());
+    knob_->setBorderWidth(1);
+    knob_->setBorderColor(kBorder);
+    for (auto& v : {track_, knob_}) {
+        v->setUserInteractionEnabled(false);
+        addSubview(v);
+    }
+    layoutSubviews();
+}
+
+double Switch::knobTravel() const {
+    Rect b = bounds();
+    double knob = std::max(0.0, b.height - 2 * kKnobInset);
+    return std::max(0.0, b.width - 2 * kKnobInset - knob);
+}
+
+void Switch::place(double position) {
+    ensureParts();
+    if (!track_) return;
+    position = std::clamp(position, 0.0, 1.0);
+    Rect b = bounds();
+    double h = b.height, knob = std::max(0.0, h - 2 * kKnobInset), radius = h / 2;
+    double knobX = kKnobInset + knobTravel() * position;
+    track_->setFrame({0, 0, b.width, h});
+    track_->setCornerRadius(radius);
+    // The side the knob leans to decides the colour and the text.
+    bool showsOn = position >= 0.5;
+    track_->setBackgroundColor(showsOn ? onTint_ : kOffTrack);
+    onLabel_->setText(onText_);
+    offLabel_->setText(offText_);
+    onLabel_->setFrame({0, 0, knobX, h});
+    offLabel_->setFrame({knobX + knob, 0, std::max(0.0, b.width - knobX - knob), h});
+    onLabel_->setHidden(!showsOn);
+    offLabel_->setHidden(showsOn);
+    knob_->setFrame({knobX, kKnobInset, knob, knob});
+    knob_->setCornerRadius(knob / 2);
+    markDisplayChanged();
+}
+
+void Switch::layoutSubviews() { place(on_ ? 1 : 0); }
+
+void Switch::setFrame(Rect f) {
+    Control::setFrame(f);
+    layoutSubviews();
+}
+
+void Switch::setOn(bool on, bool animated) {
+    on_ = on;
+    if (animated)
+        View::animate(kAnimationDuration, [&] { layoutSubviews(); });
+    else
+        layoutSubviews();
+}
+
+void Switch::setOnText(std::string t) {
+    onText_ = std::move(t);
+    layoutSubviews();
+}
+
+void Switch::setOffText(std::string t) {
+    offText_ = std::move(t);
+    layoutSubviews();
+}
+
+void Switch::setOnTintColor(Color c) {
+    onTint_ = c;
+    layoutSubviews();
+}
+
+void Switch::flip(bool on) {
+    bool changed = on != on_;
+    setOn(on, true);
+    if (changed) sendActionsForControlEvents(ValueChanged);
+}
+
+void Switch::touchesBegan(Point p) {
+    Control::touchesBegan(p);
+    if (!isTracking()) return;
+    touchStartX_ = p.x;
+    startPosition_ = dragPosition_ = on_ ? 1 : 0;
+    dragged_ = false;
+}
+
+void Switch::touchesMoved(Point p) {
+    if (!isTracking()) return;
+    Control::touchesMoved(p);
+    double dx = p.x - touchStartX_;
+    if (std::fabs(dx) >= kDragSlop) dragged_ = true;
+    if (!dragged_) return;
+    double travel = knobTravel();
+    dragPosition_ = std::clamp(startPosition_ + (travel > 0 ? dx / travel : 0), 0.0, 1.0);
+    place(dragPosition_);
+}
+
+// A tap flips the switch; a slide leaves it on the side the knob is nearer to, wherever the
+// finger is lifted.
+void Switch::touchesEnded(Point p) {
+    if (!isTracking()) return;
+    bool slid = dragged_;
+    bool wanted = slid ? dragPosition_ >= 0.5 : !on_;
+    bool inside = pointInside(p);
+    Control::touchesEnded(p);
+    dragged_ = false;
+    if (slid || inside)
+        flip(wanted);
+    else
+        layoutSubviews();
+}
+
+void Switch::touchesCancelled() {
+    Control::touchesCancelled();
+    dragged_ = false;
+    layoutSubviews();
+}
+
+std::string Switch::stateDescription() const {
+    std::string s = Control::stateDescription();
+    return s.empty() ? (on_ ? "on" : "off") : s + (on_ ? " on" : " off");
+}
+
+}  // namespace ui
