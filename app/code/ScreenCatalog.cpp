@@ -23,8 +23,12 @@
 #include "code/content/PersonMsg/wealthCenter/MoneyRecordViewController.h"
 #include "code/content/Setting/RedeemViewController.h"
 #include "code/content/Setting/SettingViewController.h"
+#include "code/utility/UExtend/ZEZActionSheet.h"
+#include "code/utility/UExtend/ZEZInputController.h"
 #include "code/utility/net/NetUtility.h"
 #include "code/utility/webview/QVWebViewController.h"
+#include "ui/label.h"
+#include "ui/window.h"
 
 namespace ScreenCatalog {
 
@@ -59,6 +63,33 @@ Entry hostedWall() {
             [](const std::shared_ptr<ui::NavigationController>& nav) { DianJoyViewController::openOn(nav); }};
 }
 
+// The composer as a screen that lets a person write a short message would push it.
+Entry composer() {
+    return {[] {
+                auto screen = std::make_shared<ZEZInputController>();
+                screen->setBtnTitleRight("发送");
+                return std::static_pointer_cast<ui::ViewController>(screen);
+            },
+            {}};
+}
+
+// The action sheet is no screen: it rises over the current one, its content view holding a
+// placeholder where a user of the sheet would put its own. It has no delegate.
+Entry actionSheet() {
+    return {[] { return std::shared_ptr<ui::ViewController>{}; },
+            [](const std::shared_ptr<ui::NavigationController>& nav) {
+                auto sheet = ZEZActionSheet::initWithHeight_WithSheetTitle(240, "请选择");
+                auto hint = std::make_shared<ui::Label>(ui::Rect{0, 0, 320, sheet->view()->frame().height}, "内容区域");
+                hint->setTextAlignment(ui::TextAlignment::Center);
+                hint->setTextColor(ui::Color::gray());
+                hint->setBackgroundColor(ui::Color::clear());
+                sheet->view()->addSubview(hint);
+                // Over the whole window, as the platform shows its sheets: above the bottom bar too.
+                auto* window = nav->view()->window();
+                sheet->showInView(window ? window->shared_from_this() : nav->view());
+            }};
+}
+
 // One line a screen, kept in alphabetical order.
 const std::map<std::string, Entry>& catalogue() {
     static const std::map<std::string, Entry> screens{
@@ -82,6 +113,8 @@ const std::map<std::string, Entry>& catalogue() {
         {"RichListViewController", plain<RichListViewController>()},
         {"ScoreDetailViewController", plain<ScoreDetailViewController>()},
         {"SettingViewController", plain<SettingViewController>()},
+        {"ZEZActionSheet", actionSheet()},
+        {"ZEZInputController", composer()},
     };
     return screens;
 }

@@ -9,7 +9,8 @@
 
 namespace ScreenCatalog {
 
-// A new screen of the named class, or nullptr when the name is not in the catalogue.
+// A new screen of the named class, or nullptr when the name is not in the catalogue or names a
+// panel that rises over the current screen rather than a screen of its own.
 std::shared_ptr<ui::ViewController> make(const std::string& className);
 
 // Every class name the catalogue knows, in alphabetical order.

@@ -47,9 +47,9 @@ void ZEZController::runTemplate(const std::string& title, const std::function<vo
 }
 
 std::function<void()> ZEZController::navAction(void (ZEZController::*hook)()) {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakAs<ZEZController>();
     return [weak, hook] {
-        if (auto self = std::static_pointer_cast<ZEZController>(weak.lock())) ((*self).*hook)();
+        if (auto self = weak.lock()) ((*self).*hook)();
     };
 }
 
@@ -59,29 +59,33 @@ bool ZEZController::beginInitViews() {
     return true;
 }
 
-void ZEZController::templateShowIndicator(bool show) {
-    if (show) {
-        if (!_indicatorView) {
-            _indicatorView = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);
-            _indicatorView->setFrame({150, 190, 20, 20});
-            _indicatorView->startAnimating();
-        }
-        view()->addSubview(_indicatorView);
-    } else if (_indicatorView) {
-        _indicatorView->removeFromSuperview();
-    }
-}
+void ZEZController::templateShowIndicator(bool show) { showTemplateIndicator(view(), _indicatorView, show); }
 
-void ZEZController::templateShowNullView(bool show) {
-    if (!_nullView) {
-        _nullView = NoDataView::initWithFrame_text({0, 0, 320, 416}, "暂无数据");
-        view()->addSubview(_nullView);
-    }
-    _nullView->setHidden(!show);
-    view()->bringSubviewToFront(_nullView);
-}
+void ZEZController::templateShowNullView(bool show) { showTemplateNullView(view(), _nullView, show); }
 
 void ZEZController::templateHaveNoData() {
     showNullView(true);
     showIndicator(false);
+}
+
+void showTemplateIndicator(const ui::ViewPtr& view, std::shared_ptr<ui::ActivityIndicatorView>& indicator, bool show) {
+    if (show) {
+        if (!indicator) {
+            indicator = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);
+            indicator->setFrame({150, 190, 20, 20});
+            indicator->startAnimating();
+        }
+        view->addSubview(indicator);
+    } else if (indicator) {
+        indicator->removeFromSuperview();
+    }
+}
+
+void showTemplateNullView(const ui::ViewPtr& view, std::shared_ptr<NoDataView>& nullView, bool show) {
+    if (!nullView) {
+        nullView = NoDataView::initWithFrame_text({0, 0, 320, 416}, "暂无数据");
+        view->addSubview(nullView);
+    }
+    nullView->setHidden(!show);
+    view->bringSubviewToFront(nullView);
 }

@@ -102,3 +102,10 @@ private:
     std::weak_ptr<ZEZDelegate> _delegate;
     bool _edgesForExtendedLayoutNone = false;
 };
+
+// The template's spinner and no-data panel on a screen's view, shared with the screens that keep a
+// template of their own. The spinner is made once at (150, 190, 20, 20), gray and started; YES adds
+// it to the view, NO takes it off. The panel is made once over (0, 0, 320, 416) with "暂无数据",
+// hidden or shown, then brought to the front.
+void showTemplateIndicator(const ui::ViewPtr& view, std::shared_ptr<ui::ActivityIndicatorView>& indicator, bool show);
+void showTemplateNullView(const ui::ViewPtr& view, std::shared_ptr<NoDataView>& nullView, bool show);

@@ -48,6 +48,7 @@ void printCommands(std::ostream& out) {
            "  drag X1 Y1 X2 Y2  drag from one point to another: scrolls a list, turns a page\n"
            "  type TEXT         type into the field being edited (tap the field first)\n"
            "  clear             empty the field being edited, as selecting all and deleting does\n"
+           "  backspace [N]     press the delete key once, or N times, in the field being edited\n"
            "  paste TEXT        paste into the field being edited (a paste is not typed: it goes in\n"
            "                    whole, where a number pad would type the digits alone)\n"
            "  caret N|end       put the caret of the text view being edited before character N\n"
@@ -254,6 +255,18 @@ bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out) 
         if (!ui::Input::typeText(rest(in), window.get())) out << "no text field is being edited\n";
     } else if (verb == "clear") {
         if (!ui::Input::deleteAll(window.get())) out << "no text field is being edited\n";
+    } else if (verb == "backspace") {
+        int times = 1;
+        if (!(in >> times)) times = 1;
+        if (times < 1 || times > 10000) {
+            out << "usage: backspace [N], N from 1 to 10000\n";
+        } else {
+            for (int i = 0; i < times; ++i)
+                if (!ui::Input::deleteBackward(window.get())) {
+                    out << "no text field is being edited\n";
+                    break;
+                }
+        }
     } else if (verb == "paste") {
         if (!ui::Input::paste(rest(in), window.get())) out << "no text field is being edited\n";
     } else if (verb == "caret") {
@@ -346,9 +359,7 @@ int runApplication(const std::vector<std::string>& args, const std::function<Hoo
     // is measured.
     std::jthread fonts(ui::prepareText);
     sys::RunLoop::makeCurrentMain();
-    auto size = sys::Screen::bounds();
-    ui::Screen::main().setSize({size.width, size.height});
-    ui::Screen::main().setScale(sys::Screen::scale());
+    ui::Screen::main().loadSettings();
     ui::Image::setResourceDirectory(sys::Bundle::main().resourcesDir().string());
     // The status bar starts as the bundle says (the guide covers the screen from the top).
     if (auto hidden = sys::Bundle::main().objectForInfoDictionaryKey("UIStatusBarHidden"); hidden && hidden->is_boolean())

@@ -194,7 +194,13 @@ bool Input::typeText(const std::string& text, Window* window) {
     if (!r) return false;
     auto* keys = dynamic_cast<KeyboardInput*>(r.get());
     std::string typed = keys ? typedOnKeyboard(keys->keyboardType(), text) : text;
-    if (!typed.empty()) r->insertText(typed);
+    // One key press a character: each is a change of its own, which the input may refuse.
+    for (size_t i = 0; i < typed.size();) {
+        size_t next = i + 1;
+        while (next < typed.size() && (static_cast<unsigned char>(typed[next]) & 0xC0) == 0x80) ++next;
+        r->insertText(typed.substr(i, next - i));
+        i = next;
+    }
     return true;
 }
 

@@ -43,8 +43,8 @@ struct Input {
     static bool tap(const std::shared_ptr<View>& view);
     // A press at `from`, moves in steps, and a release at `to`.
     static bool drag(Point from, Point to, int steps = 8, Window* window = nullptr);
-    // Typing goes to the first responder, on the keyboard it asks for: the keys that keyboard
-    // lacks type nothing (a number pad types digits only).
+    // Typing goes to the first responder, on the keyboard it asks for, one key press a character:
+    // the keys that keyboard lacks type nothing (a number pad types digits only).
     static bool typeText(const std::string& text, Window* window = nullptr);
     // A paste goes to the first responder whole, whatever its keyboard.
     static bool paste(const std::string& text, Window* window = nullptr);

@@ -216,7 +216,8 @@ TEST_F(Fields, ANumberPadFieldTypesDigitsTakesPastesAndStillHasItsReturnKey) {
     Input::paste("a3");
     Input::pressReturn();
     EXPECT_EQ(field->text(), "12a3");
-    EXPECT_EQ(d->log, (Log{"12", "a3", "return"}));
+    // One question a key typed; the paste is asked about whole.
+    EXPECT_EQ(d->log, (Log{"1", "2", "a3", "return"}));
     EXPECT_FALSE(field->isFirstResponder());
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "code/content/AppMarket/PromoteWebController.h"
+#include "code/utility/UExtend/RichText.h"
 #include "code/utility/net/NetUtility.h"
 #include "render/bitmap.h"
 #include "reference_picture.h"
@@ -14,6 +15,7 @@
 #include "api.h"
 #include "sys/runloop.h"
 #include "ui/alert_view.h"
+#include "ui/control.h"
 #include "ui/web_view.h"
 
 namespace {
@@ -256,6 +258,42 @@ const Scene kScenes[] = {
                                                    std::chrono::seconds(10)));
          h.advance(1);
          EXPECT_TRUE(h.shows("生成推广链接")) << h.screenText();
+         return {};
+     }},
+    {"composer_emoticons", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         h.open("ZEZInputController");
+         h.advance(1);
+         h.type("今天又完成了三个任务");
+         h.tap("btn_smile");
+         for (int tag : {102, 114, 125})
+             for (auto& b : h.findType<ui::Button>())
+                 if (b->tag() == tag) h.tap(b);
+         EXPECT_TRUE(h.shows("今天又完成了三个任务[2][14][25]")) << h.screenText();
+         EXPECT_TRUE(h.shows("10/140")) << h.screenText();
+         return {};
+     }},
+    // No screen lays out rich text yet: a panel over the home tab shows what the layout draws.
+    {"rich_text", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         auto panel = std::make_shared<ui::View>(ui::Rect{10, 80, 300, 120});
+         panel->setBackgroundColor(ui::Color::white());
+         drawRichTextToView_andFontSize_andConstrainedToWidth_andLeftOff_andTopOff_wordsColor(
+             "今天完成了三个任务[2]，明天继续加油[14][25]！一行写不下的字会折到下一行[7]", panel, 16, 280, 10, 10,
+             ui::Color::rgb255(60, 60, 60));
+         drawRichTextToView_andFontSize_andConstrainedToWidth_andLeftOff_andTopOff_andCutNumber(
+             "只显示前十个字[3]后面的都不显示", panel, 14, 280, 10, 90, 10);
+         h.topScreen()->view()->addSubview(panel);
+         h.runUntilIdle();
+         EXPECT_TRUE(h.shows("只")) << h.screenText();
+         EXPECT_FALSE(h.shows("后")) << h.screenText();
+         return {};
+     }},
+    {"action_sheet", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         h.open("ZEZActionSheet");
+         h.advance(1);
+         EXPECT_TRUE(h.shows("内容区域")) << h.screenText();
          return {};
      }},
     {"dianjoy_loading", shots::laterLaunch(), {},

@@ -41,6 +41,7 @@ enum class Kind {
     Checkbox,      // terms checkbox
     Wheel,         // the lucky wheel with its twelve sectors
     WheelPointer,  // the arrow in front of the wheel
+    Emoticon,      // a face of the composer's emoticon panel (variant: its number; 0 the panel's key)
 };
 
 // variant: 1 = pressed / selected / checked; for guide pages the page number; for glyphs and tab
@@ -158,6 +159,58 @@ const Art kArtwork[] = {
     {"zhuanPan_yuan", 320, 320, Kind::Wheel, "", 0xffa500, 0},
     {"zhuanPan_jiantou", 120, 210, Kind::WheelPointer, "抽奖", 0xe53935, 0},
     {"zhuanPan_jiantou_press", 120, 210, Kind::WheelPointer, "抽奖", 0xe53935, 1},
+
+    // Text composer: the key that opens the emoticon panel, and the emoticons, named by number as
+    // the tokens "[1]" to "[32]" name them.
+    {"btn_smile", 26, 26, Kind::Emoticon, "", 0x9e9e9e, 0},
+    {"1", 30, 30, Kind::Emoticon, "", 0, 1},   {"2", 30, 30, Kind::Emoticon, "", 0, 2},
+    {"3", 30, 30, Kind::Emoticon, "", 0, 3},   {"4", 30, 30, Kind::Emoticon, "", 0, 4},
+    {"5", 30, 30, Kind::Emoticon, "", 0, 5},   {"6", 30, 30, Kind::Emoticon, "", 0, 6},
+    {"7", 30, 30, Kind::Emoticon, "", 0, 7},   {"8", 30, 30, Kind::Emoticon, "", 0, 8},
+    {"9", 30, 30, Kind::Emoticon, "", 0, 9},   {"10", 30, 30, Kind::Emoticon, "", 0, 10},
+    {"11", 30, 30, Kind::Emoticon, "", 0, 11}, {"12", 30, 30, Kind::Emoticon, "", 0, 12},
+    {"13", 30, 30, Kind::Emoticon, "", 0, 13}, {"14", 30, 30, Kind::Emoticon, "", 0, 14},
+    {"15", 30, 30, Kind::Emoticon, "", 0, 15}, {"16", 30, 30, Kind::Emoticon, "", 0, 16},
+    {"17", 30, 30, Kind::Emoticon, "", 0, 17}, {"18", 30, 30, Kind::Emoticon, "", 0, 18},
+    {"19", 30, 30, Kind::Emoticon, "", 0, 19}, {"20", 30, 30, Kind::Emoticon, "", 0, 20},
+    {"21", 30, 30, Kind::Emoticon, "", 0, 21}, {"22", 30, 30, Kind::Emoticon, "", 0, 22},
+    {"23", 30, 30, Kind::Emoticon, "", 0, 23}, {"24", 30, 30, Kind::Emoticon, "", 0, 24},
+    {"25", 30, 30, Kind::Emoticon, "", 0, 25}, {"26", 30, 30, Kind::Emoticon, "", 0, 26},
+    {"27", 30, 30, Kind::Emoticon, "", 0, 27}, {"28", 30, 30, Kind::Emoticon, "", 0, 28},
+    {"29", 30, 30, Kind::Emoticon, "", 0, 29}, {"30", 30, 30, Kind::Emoticon, "", 0, 30},
+    {"31", 30, 30, Kind::Emoticon, "", 0, 31}, {"32", 30, 30, Kind::Emoticon, "", 0, 32},
+};
+
+// The emoticons' features, one row per number from 1: eyes, mouth, face colour, blushing cheeks,
+// a drop (a tear under the eyes or sweat on the brow).
+enum Eyes { kDots, kSmiling, kWink, kHearts, kCrosses, kShades, kWide, kSleepy, kAngry, kStars };
+enum Mouth { kSmile, kGrin, kOpen, kFlat, kFrown, kTongue, kKiss, kWavy };
+enum Drop { kNoDrop, kTear, kSweat };
+struct EmoticonFace {
+    Eyes eyes;
+    Mouth mouth;
+    std::uint32_t face;
+    bool blush;
+    Drop drop;
+};
+constexpr std::uint32_t kYellow = 0xffcc33, kRed = 0xff7a4d, kGreen = 0xa5d36b, kBlue = 0x8fd3f4, kPink = 0xffa6c9;
+const EmoticonFace kEmoticons[32] = {
+    {kDots, kSmile, kYellow, false, kNoDrop},     {kSmiling, kGrin, kYellow, true, kNoDrop},
+    {kWink, kTongue, kYellow, false, kNoDrop},    {kHearts, kSmile, kYellow, true, kNoDrop},
+    {kDots, kFrown, kYellow, false, kTear},       {kWide, kOpen, kYellow, false, kNoDrop},
+    {kAngry, kFrown, kRed, false, kNoDrop},       {kShades, kSmile, kYellow, false, kNoDrop},
+    {kSleepy, kWavy, kYellow, false, kNoDrop},    {kDots, kFlat, kYellow, false, kNoDrop},
+    {kSmiling, kKiss, kYellow, true, kNoDrop},    {kCrosses, kOpen, kYellow, false, kNoDrop},
+    {kSmiling, kGrin, kYellow, false, kSweat},    {kStars, kGrin, kYellow, false, kNoDrop},
+    {kDots, kWavy, kGreen, false, kSweat},        {kSleepy, kFlat, kBlue, false, kNoDrop},
+    {kSmiling, kSmile, kPink, true, kNoDrop},     {kWide, kFrown, kBlue, false, kSweat},
+    {kWink, kSmile, kYellow, true, kNoDrop},      {kAngry, kFlat, kRed, false, kNoDrop},
+    {kSmiling, kTongue, kYellow, true, kNoDrop},  {kDots, kKiss, kPink, false, kNoDrop},
+    {kSleepy, kSmile, kYellow, true, kNoDrop},    {kSmiling, kFrown, kYellow, false, kTear},
+    {kHearts, kGrin, kPink, false, kNoDrop},      {kShades, kFlat, kYellow, false, kSweat},
+    {kWide, kWavy, kGreen, false, kNoDrop},       {kCrosses, kTongue, kYellow, false, kNoDrop},
+    {kStars, kOpen, kYellow, true, kNoDrop},      {kDots, kGrin, kBlue, false, kNoDrop},
+    {kWink, kKiss, kYellow, true, kNoDrop},       {kSmiling, kOpen, kYellow, false, kTear},
 };
 
 // The wheel's twelve sectors: the prize and the face colour of each, one colour per prize. The
@@ -636,6 +689,202 @@ void drawWheelPointer(cairo_t* cr, const Art& a) {
     text(cr, a.label, cx, cy, r * 0.62, {1, 1, 1}, true);
 }
 
+// A heart whose point is at the bottom, centred on (cx, cy), about `size` across.
+void heart(cairo_t* cr, double cx, double cy, double size) {
+    double r = size / 4;
+    cairo_new_path(cr);
+    cairo_move_to(cr, cx, cy + size * 0.45);
+    cairo_curve_to(cr, cx - size * 0.6, cy, cx - size * 0.45, cy - size * 0.5, cx, cy - r * 0.6);
+    cairo_curve_to(cr, cx + size * 0.45, cy - size * 0.5, cx + size * 0.6, cy, cx, cy + size * 0.45);
+    cairo_close_path(cr);
+}
+
+void drawEyes(cairo_t* cr, Eyes eyes, double c, double s) {
+    const Rgb ink = {0.27, 0.18, 0.1};
+    const double y = c - s * 0.1, dx = s * 0.17, line = s * 0.05;
+    cairo_set_line_width(cr, line);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (int side = -1; side <= 1; side += 2) {
+        double x = c + side * dx;
+        setColor(cr, ink);
+        switch (eyes) {
+        case kDots:
+            cairo_arc(cr, x, y, s * 0.045, 0, 2 * M_PI);
+            cairo_fill(cr);
+            break;
+        case kSmiling:
+            cairo_arc(cr, x, y + s * 0.03, s * 0.06, M_PI * 1.1, M_PI * 1.9);
+            cairo_stroke(cr);
+            break;
+        case kWink:
+            if (side < 0) {
+                cairo_arc(cr, x, y, s * 0.045, 0, 2 * M_PI);
+                cairo_fill(cr);
+            } else {
+                cairo_move_to(cr, x - s * 0.06, y);
+                cairo_line_to(cr, x + s * 0.06, y);
+                cairo_stroke(cr);
+            }
+            break;
+        case kHearts:
+            setColor(cr, rgb(0xe53935));
+            heart(cr, x, y, s * 0.17);
+            cairo_fill(cr);
+            break;
+        case kCrosses:
+            cairo_move_to(cr, x - s * 0.05, y - s * 0.05);
+            cairo_line_to(cr, x + s * 0.05, y + s * 0.05);
+            cairo_move_to(cr, x + s * 0.05, y - s * 0.05);
+            cairo_line_to(cr, x - s * 0.05, y + s * 0.05);
+            cairo_stroke(cr);
+            break;
+        case kShades:
+            roundedRect(cr, x - s * 0.12, y - s * 0.07, s * 0.24, s * 0.13, s * 0.04);
+            setColor(cr, {0.12, 0.12, 0.15});
+            cairo_fill(cr);
+            if (side < 0) {
+                cairo_move_to(cr, c - dx + s * 0.12, y - s * 0.03);
+                cairo_line_to(cr, c + dx - s * 0.12, y - s * 0.03);
+                cairo_stroke(cr);
+            }
+            break;
+        case kWide:
+            cairo_arc(cr, x, y, s * 0.08, 0, 2 * M_PI);
+            setColor(cr, {1, 1, 1});
+            cairo_fill_preserve(cr);
+            setColor(cr, ink);
+            cairo_set_line_width(cr, line * 0.6);
+            cairo_stroke(cr);
+            cairo_arc(cr, x, y, s * 0.035, 0, 2 * M_PI);
+            cairo_fill(cr);
+            cairo_set_line_width(cr, line);
+            break;
+        case kSleepy:
+            cairo_arc_negative(cr, x, y - s * 0.02, s * 0.06, M_PI * 0.9, M_PI * 0.1);
+            cairo_stroke(cr);
+            break;
+        case kAngry:
+            cairo_arc(cr, x, y + s * 0.02, s * 0.04, 0, 2 * M_PI);
+            cairo_fill(cr);
+            // Brows lowered towards the nose.
+            cairo_move_to(cr, x - side * s * 0.08, y - s * 0.05);
+            cairo_line_to(cr, x + side * s * 0.07, y - s * 0.12);
+            cairo_stroke(cr);
+            break;
+        case kStars:
+            setColor(cr, rgb(0xff8f00));
+            star(cr, x, y, s * 0.09);
+            cairo_fill(cr);
+            break;
+        }
+    }
+}
+
+void drawMouth(cairo_t* cr, Mouth mouth, double c, double s) {
+    const Rgb ink = {0.27, 0.18, 0.1};
+    const double y = c + s * 0.16, w = s * 0.2, line = s * 0.05;
+    cairo_set_line_width(cr, line);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    setColor(cr, ink);
+    switch (mouth) {
+    case kSmile:
+        cairo_arc(cr, c, y - s * 0.1, s * 0.17, M_PI * 0.2, M_PI * 0.8);
+        cairo_stroke(cr);
+        break;
+    case kGrin:
+        cairo_move_to(cr, c - w, y - s * 0.03);
+        cairo_curve_to(cr, c - w * 0.8, y + s * 0.17, c + w * 0.8, y + s * 0.17, c + w, y - s * 0.03);
+        cairo_close_path(cr);
+        setColor(cr, rgb(0x8d3b2b));
+        cairo_fill_preserve(cr);
+        setColor(cr, ink);
+        cairo_set_line_width(cr, line * 0.6);
+        cairo_stroke(cr);
+        break;
+    case kOpen:
+        cairo_save(cr);
+        cairo_translate(cr, c, y + s * 0.02);
+        cairo_scale(cr, 0.8, 1);
+        cairo_arc(cr, 0, 0, s * 0.08, 0, 2 * M_PI);
+        cairo_restore(cr);
+        setColor(cr, rgb(0x8d3b2b));
+        cairo_fill(cr);
+        break;
+    case kFlat:
+        cairo_move_to(cr, c - w * 0.7, y);
+        cairo_line_to(cr, c + w * 0.7, y);
+        cairo_stroke(cr);
+        break;
+    case kFrown:
+        cairo_arc(cr, c, y + s * 0.12, s * 0.14, M_PI * 1.25, M_PI * 1.75);
+        cairo_stroke(cr);
+        break;
+    case kTongue:
+        cairo_arc(cr, c, y - s * 0.08, s * 0.15, M_PI * 0.2, M_PI * 0.8);
+        cairo_stroke(cr);
+        roundedRect(cr, c - s * 0.02, y + s * 0.02, s * 0.11, s * 0.11, s * 0.05);
+        setColor(cr, rgb(0xef5350));
+        cairo_fill(cr);
+        break;
+    case kKiss:
+        setColor(cr, rgb(0xe53935));
+        heart(cr, c + s * 0.04, y, s * 0.14);
+        cairo_fill(cr);
+        break;
+    case kWavy:
+        cairo_move_to(cr, c - w, y);
+        cairo_curve_to(cr, c - w / 2, y - s * 0.06, c - w / 2, y + s * 0.06, c, y);
+        cairo_curve_to(cr, c + w / 2, y - s * 0.06, c + w / 2, y + s * 0.06, c + w, y);
+        cairo_stroke(cr);
+        break;
+    }
+}
+
+// Variant 0: the outline of a face on a key; 1 to 32: the emoticons of the table.
+void drawEmoticon(cairo_t* cr, const Art& a) {
+    const double s = a.w, c = s / 2, r = s * 0.46;
+    if (a.variant < 1 || a.variant > 32) {
+        const Rgb ink = rgb(a.color);
+        cairo_set_line_width(cr, s * 0.07);
+        cairo_arc(cr, c, c, r - s * 0.04, 0, 2 * M_PI);
+        setColor(cr, ink);
+        cairo_stroke(cr);
+        cairo_arc(cr, c - s * 0.16, c - s * 0.1, s * 0.05, 0, 2 * M_PI);
+        cairo_arc(cr, c + s * 0.16, c - s * 0.1, s * 0.05, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_arc(cr, c, c - s * 0.02, s * 0.22, M_PI * 0.2, M_PI * 0.8);
+        cairo_stroke(cr);
+        return;
+    }
+    const EmoticonFace& f = kEmoticons[a.variant - 1];
+    const Rgb face = rgb(f.face);
+    cairo_arc(cr, c, c, r, 0, 2 * M_PI);
+    fillVertical(cr, c - r, c + r, shade(face, 0.35), shade(face, -0.12));
+    cairo_arc(cr, c, c, r, 0, 2 * M_PI);
+    cairo_set_line_width(cr, s * 0.03);
+    setColor(cr, shade(face, -0.35));
+    cairo_stroke(cr);
+    if (f.blush) {
+        setColor(cr, rgb(0xff5a5a), 0.35);
+        for (int side = -1; side <= 1; side += 2) {
+            cairo_arc(cr, c + side * s * 0.27, c + s * 0.08, s * 0.07, 0, 2 * M_PI);
+            cairo_fill(cr);
+        }
+    }
+    drawEyes(cr, f.eyes, c, s);
+    drawMouth(cr, f.mouth, c, s);
+    if (f.drop != kNoDrop) {
+        double x = f.drop == kTear ? c - s * 0.2 : c + s * 0.3, y = f.drop == kTear ? c + s * 0.05 : c - s * 0.28;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x, y - s * 0.09);
+        cairo_curve_to(cr, x + s * 0.07, y, x + s * 0.06, y + s * 0.07, x, y + s * 0.07);
+        cairo_curve_to(cr, x - s * 0.06, y + s * 0.07, x - s * 0.07, y, x, y - s * 0.09);
+        setColor(cr, rgb(0x42a5f5));
+        cairo_fill(cr);
+    }
+}
+
 void draw(cairo_t* cr, const Art& a) {
     switch (a.kind) {
     case Kind::GuidePage: drawGuidePage(cr, a); break;
@@ -655,6 +904,7 @@ void draw(cairo_t* cr, const Art& a) {
     case Kind::Checkbox: drawCheckbox(cr, a); break;
     case Kind::Wheel: drawWheel(cr, a); break;
     case Kind::WheelPointer: drawWheelPointer(cr, a); break;
+    case Kind::Emoticon: drawEmoticon(cr, a); break;
     }
 }
 

@@ -115,6 +115,16 @@ std::shared_ptr<ui::BarButtonItem> AppUtility::getDrawerNavBtnItemWith_andTitle_
                              std::move(action), title);
 }
 
+std::shared_ptr<ui::BarButtonItem> AppUtility::getToolBtnItemLeftWith_andTitle_andTarget(Action action,
+                                                                                         const std::string& title) {
+    return ui::BarButtonItem::withTitle(title, std::move(action), ui::BarButtonItemStyle::Bordered);
+}
+
+std::shared_ptr<ui::BarButtonItem> AppUtility::getToolBtnItemRightWith_andTitle_andTarget(Action action,
+                                                                                          const std::string& title) {
+    return ui::BarButtonItem::withTitle(title, std::move(action), ui::BarButtonItemStyle::Bordered);
+}
+
 double AppUtility::screenHeight() { return ui::Screen::main().applicationFrame().height; }
 
 double AppUtility::screenWidth() { return ui::Screen::main().applicationFrame().width; }

@@ -36,6 +36,13 @@ public:
     static std::shared_ptr<ui::BarButtonItem> getDrawerNavBtnItemWith_andTitle_andTarget(
         Action action, std::optional<std::string> title);
 
+    // Toolbar buttons: a titled item whose button sends the action to its target; the toolbar's
+    // owner sets the item's style.
+    static std::shared_ptr<ui::BarButtonItem> getToolBtnItemLeftWith_andTitle_andTarget(Action action,
+                                                                                         const std::string& title);
+    static std::shared_ptr<ui::BarButtonItem> getToolBtnItemRightWith_andTitle_andTarget(Action action,
+                                                                                          const std::string& title);
+
     // The main screen's application frame (the status bar left out while it shows).
     static double screenHeight();
     static double screenWidth();
