@@ -7,7 +7,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libmicrohttpd-dev
   libsqlite3-dev libssl-dev libgumbo-dev duktape-dev
   libcairo2-dev libpango1.0-dev libpng-dev zlib1g-dev libsdl2-dev fonts-wqy-microhei
-  xvfb xauth wrk
+  xvfb xauth wrk curl
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <string>
@@ -24,6 +25,49 @@ constexpr double kFrameRate = 30;
 // Points a wheel notch scrolls.
 constexpr double kWheelStep = 40;
 
+// SDL2 with its video, audio and input libraries is loaded only when a window opens: the console
+// and the screenshot start without it.
+#define TOBRIN_SDL_CALLS(X)                                                                                   \
+    X(SDL_SetHint) X(SDL_InitSubSystem) X(SDL_QuitSubSystem) X(SDL_GetError) X(SDL_GetCurrentVideoDriver)   \
+    X(SDL_getenv) X(SDL_GetDisplayUsableBounds) X(SDL_CreateWindow) X(SDL_DestroyWindow)                    \
+    X(SDL_StartTextInput) X(SDL_GetWindowWMInfo) X(SDL_PollEvent) X(SDL_GetWindowSurface)                   \
+    X(SDL_CreateRGBSurfaceWithFormatFrom) X(SDL_SetSurfaceBlendMode) X(SDL_UpperBlit) X(SDL_FreeSurface)    \
+    X(SDL_UpdateWindowSurface) X(SDL_GetMouseState)
+
+struct Sdl {
+#define TOBRIN_SDL_MEMBER(name) decltype(&::name) name = nullptr;
+    TOBRIN_SDL_CALLS(TOBRIN_SDL_MEMBER)
+#undef TOBRIN_SDL_MEMBER
+};
+
+// The library's calls, or nullptr (and why in `error`) when it cannot be loaded. Loaded once, kept
+// for the life of the process.
+const Sdl* loadSdl(std::string* error) {
+    static std::string failure;
+    static const Sdl* loaded = [] () -> const Sdl* {
+        void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            failure = dlerror();
+            return nullptr;
+        }
+        static Sdl api;
+#define TOBRIN_SDL_LOOKUP(name)                                                  \
+        api.name = reinterpret_cast<decltype(api.name)>(dlsym(lib, #name)); \
+        if (!api.name) {                                                          \
+            failure = "SDL2 has no " #name;                                        \
+            return nullptr;                                                       \
+        }
+        TOBRIN_SDL_CALLS(TOBRIN_SDL_LOOKUP)
+#undef TOBRIN_SDL_LOOKUP
+        return &api;
+    }();
+    if (!loaded && error) *error = failure;
+    return loaded;
+}
+
+// Set once a window has opened; every other call here comes after that.
+const Sdl* sdl = nullptr;
+
 long long currentMinute() { return static_cast<long long>(std::floor(sys::Clock::current().unixTime() / 60)); }
 
 std::shared_ptr<ui::Window> keyWindow() { return ui::Application::shared().keyWindow(); }
@@ -33,26 +77,28 @@ struct DesktopWindow::Impl {
     SDL_Window* window = nullptr;
     std::unique_ptr<render::Painter> painter;
     ~Impl() {
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (window) sdl->SDL_DestroyWindow(window);
+        sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(std::string* error) {
+    sdl = loadSdl(error);
+    if (!sdl) return nullptr;
     // Ctrl-C in the terminal should end the program as it always does.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The frame is painted in memory and copied to the window as it is: no GL renderer in between
     // (which would also make the native window anew).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error) *error = SDL_GetError();
+    sdl->SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error) *error = sdl->SDL_GetError();
         return nullptr;
     }
     // SDL falls back to drivers that show nothing; a window there is no window (unless asked for).
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const std::string driver = sdl->SDL_GetCurrentVideoDriver() ? sdl->SDL_GetCurrentVideoDriver() : "";
+    const char* asked = sdl->SDL_getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
         if (error) *error = "no display (SDL found only its " + driver + " driver)";
         return nullptr;
     }
@@ -61,17 +107,17 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(std::string* error) {
     ui::Rect screen = ui::Screen::main().bounds();
     double scale = ui::Screen::main().scale();
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && screen.height * scale > usable.h) scale = 1;
+    if (sdl->SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && screen.height * scale > usable.h) scale = 1;
     w->scale_ = scale;
     int pw = int(std::lround(screen.width * scale)), ph = int(std::lround(screen.height * scale));
-    w->impl_->window = SDL_CreateWindow(sys::Bundle::main().displayName().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph, SDL_WINDOW_SHOWN);
+    w->impl_->window = sdl->SDL_CreateWindow(sys::Bundle::main().displayName().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph, SDL_WINDOW_SHOWN);
     if (!w->impl_->window) {
-        if (error) *error = SDL_GetError();
+        if (error) *error = sdl->SDL_GetError();
         return nullptr;
     }
     w->impl_->painter = std::make_unique<render::Painter>(scale);
     w->frame_ = render::Bitmap(pw, ph, scale);
-    SDL_StartTextInput();
+    sdl->SDL_StartTextInput();
     return w;
 }
 
@@ -80,7 +126,7 @@ DesktopWindow::~DesktopWindow() = default;
 std::uint64_t DesktopWindow::nativeWindow() const {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!impl_ || !SDL_GetWindowWMInfo(impl_->window, &info)) return 0;
+    if (!impl_ || !sdl->SDL_GetWindowWMInfo(impl_->window, &info)) return 0;
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (info.subsystem == SDL_SYSWM_X11) return std::uint64_t(info.info.x11.window);
 #endif
@@ -90,7 +136,7 @@ std::uint64_t DesktopWindow::nativeWindow() const {
 bool DesktopWindow::step(std::chrono::milliseconds wait) {
     if (closed_) return false;
     SDL_Event e;
-    while (!closed_ && SDL_PollEvent(&e)) handle(e);
+    while (!closed_ && sdl->SDL_PollEvent(&e)) handle(e);
     if (closed_) return false;
     double now = render::clockSeconds();
     if (needsPaint(now)) paint(now);
@@ -123,16 +169,16 @@ void DesktopWindow::paint(double now) {
 }
 
 void DesktopWindow::present() {
-    SDL_Surface* target = SDL_GetWindowSurface(impl_->window);
+    SDL_Surface* target = sdl->SDL_GetWindowSurface(impl_->window);
     if (!target) return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(frame_.row(0), frame_.width(), frame_.height(), 32,
+    SDL_Surface* source = sdl->SDL_CreateRGBSurfaceWithFormatFrom(frame_.row(0), frame_.width(), frame_.height(), 32,
                                                              frame_.stride(), SDL_PIXELFORMAT_ARGB8888);
     if (!source) return;
     // A copy, not a blend: the frame is opaque and the window's pixels are replaced.
-    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(source, nullptr, target, nullptr);
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(impl_->window);
+    sdl->SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    sdl->SDL_UpperBlit(source, nullptr, target, nullptr);
+    sdl->SDL_FreeSurface(source);
+    sdl->SDL_UpdateWindowSurface(impl_->window);
 }
 
 void DesktopWindow::handle(const SDL_Event& e) {
@@ -155,7 +201,7 @@ void DesktopWindow::handle(const SDL_Event& e) {
         break;
     case SDL_MOUSEWHEEL: {
         int mx = 0, my = 0;
-        SDL_GetMouseState(&mx, &my);
+        sdl->SDL_GetMouseState(&mx, &my);
         ui::Input::scroll({mx / scale_, my / scale_}, 0, e.wheel.y * kWheelStep);
         break;
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "frontend/screen_reader.h"
 #include "render/painter.h"
@@ -23,6 +24,7 @@
 #include "ui/image.h"
 #include "ui/input.h"
 #include "ui/screen.h"
+#include "ui/text.h"
 
 namespace frontend {
 
@@ -215,7 +217,9 @@ void runUntilSettled(double settle, double limit) {
             if (!loop.runOnce(settleFor)) return;
             continue;
         }
-        loop.runOnce(std::chrono::milliseconds(10));
+        // The loop wakes for its own sources: a timer falling due, a posted task, a socket, and a
+        // background load that ends (it posts to the main loop).
+        loop.runOnce(std::chrono::duration_cast<sys::Clock::Duration>(deadline - clock::now()));
     }
 }
 
@@ -351,6 +355,9 @@ int runApplication(const std::vector<std::string>& args, const std::function<Hoo
         printUsage(std::cout);
         return 0;
     }
+    // Loading the fonts takes a while; it goes on beside the rest of the start until the first text
+    // is measured.
+    std::jthread fonts(ui::prepareText);
     sys::RunLoop::makeCurrentMain();
     ui::Screen::main().loadSettings();
     ui::Image::setResourceDirectory(sys::Bundle::main().resourcesDir().string());
@@ -362,6 +369,7 @@ int runApplication(const std::vector<std::string>& args, const std::function<Hoo
     services::installOfferNetwork(sys::Settings::shared().getString("offer_network_url"));
 
     Hooks hooks = boot();
+    fonts.join();
 
     if (!screenshot.empty()) {
         for (auto& c : commands) {

@@ -1,12 +1,16 @@
 #include "render/bitmap.h"
 
 #include <cairo.h>
+#include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 namespace render {
 
@@ -81,13 +85,84 @@ ui::Color Bitmap::pixel(int x, int y) const {
     return {ch(16), ch(8), ch(0), a};
 }
 
+namespace {
+// Writes an ARGB32 or RGB24 surface as cairo would (RGB when every pixel is opaque, else RGBA with
+// the colours taken back out of the alpha), but quicker: a screen's flat colours pack as well
+// with the fastest compression and no row filters as with the default effort, in a fraction of the
+// time.
+bool writeQuickPng(cairo_surface_t* surface, const std::string& path) {
+    cairo_surface_flush(surface);
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    auto pixelRow = [&](int y) { return reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride); };
+    bool opaque = format == CAIRO_FORMAT_RGB24;
+    if (!opaque) {
+        opaque = true;
+        for (int y = 0; y < height && opaque; ++y)
+            for (int x = 0; x < width; ++x)
+                if ((pixelRow(y)[x] >> 24) != 0xff) {
+                    opaque = false;
+                    break;
+                }
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const int channels = opaque ? 3 : 4;
+    std::vector<unsigned char> line(std::size_t(width) * channels);
+    bool ok = false;
+    if (png && info && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, file);
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_IHDR(png, info, width, height, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y) {
+            const std::uint32_t* px = pixelRow(y);
+            unsigned char* out = line.data();
+            for (int x = 0; x < width; ++x, out += channels) {
+                const std::uint32_t p = px[x];
+                unsigned a = p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+                if (!opaque) {
+                    // Premultiplied to straight colour, rounded as cairo rounds it.
+                    if (a == 0) {
+                        r = g = b = 0;
+                    } else {
+                        r = (r * 255 + a / 2) / a;
+                        g = (g * 255 + a / 2) / a;
+                        b = (b * 255 + a / 2) / a;
+                    }
+                    out[3] = static_cast<unsigned char>(a);
+                }
+                out[0] = static_cast<unsigned char>(r);
+                out[1] = static_cast<unsigned char>(g);
+                out[2] = static_cast<unsigned char>(b);
+            }
+            png_write_row(png, line.data());
+        }
+        png_write_end(png, info);
+        ok = true;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    return std::fclose(file) == 0 && ok;
+}
+}  // namespace
+
 bool Bitmap::writePng(const std::string& path) const {
     if (!surface_) return false;
     std::filesystem::path target(path);
     std::error_code ec;
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
     std::string tmp = path + ".tmp";
-    if (cairo_surface_write_to_png(surface_, tmp.c_str()) != CAIRO_STATUS_SUCCESS) {
+    const cairo_format_t format = cairo_image_surface_get_format(surface_);
+    const bool written = format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24
+                             ? writeQuickPng(surface_, tmp)
+                             : cairo_surface_write_to_png(surface_, tmp.c_str()) == CAIRO_STATUS_SUCCESS;
+    if (!written) {
         std::filesystem::remove(tmp, ec);
         return false;
     }

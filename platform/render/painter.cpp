@@ -135,8 +135,8 @@ private:
 Painter::Painter(double scale) : scale_(scale > 0 ? scale : 2) {
     // The same font options as text measurement (metrics not hinted), so text is drawn at the
     // size it was measured at, whatever the scale.
-    PangoFontMap* map = pango_cairo_font_map_get_default();
-    context_ = pango_font_map_create_context(map);
+    auto lock = ui::lockText();
+    context_ = pango_font_map_create_context(ui::textFontMap());
     cairo_font_options_t* opts = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
@@ -146,6 +146,7 @@ Painter::Painter(double scale) : scale_(scale > 0 ? scale : 2) {
 
 Painter::~Painter() {
     clearImageCache();
+    auto lock = ui::lockText();
     for (auto& [key, layout] : layouts_) g_object_unref(layout);
     if (context_) g_object_unref(context_);
 }
@@ -181,6 +182,8 @@ void Painter::paint(Bitmap& into, const ui::View& root, ui::Color background) {
 }
 
 void Painter::paintTree(cairo_t* cr, const ui::View& root) {
+    // The fonts are shared with text measurement, which may run on another thread.
+    auto lock = ui::lockText();
     now_ = clockSeconds();
     cairo_save(cr);
     // The root sits at the origin whatever its frame says.

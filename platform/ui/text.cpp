@@ -10,7 +10,7 @@
 namespace ui {
 
 namespace {
-std::mutex gMutex;
+std::recursive_mutex gMutex;
 
 // No label shows more than a screenful of text, so no more is laid out: Pango takes about a
 // hundred bytes a character, and a reply may carry megabytes of it.
@@ -25,8 +25,7 @@ std::string_view laidOutPart(std::string_view text) {
 
 PangoContext* sharedContext() {
     static PangoContext* ctx = [] {
-        PangoFontMap* map = pango_cairo_font_map_new();  // owned for the process
-        PangoContext* c = pango_font_map_create_context(map);
+        PangoContext* c = pango_font_map_create_context(textFontMap());
         cairo_font_options_t* opts = cairo_font_options_create();
         cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
         pango_cairo_context_set_font_options(c, opts);
@@ -36,6 +35,15 @@ PangoContext* sharedContext() {
     return ctx;
 }
 }  // namespace
+
+PangoFontMap* textFontMap() {
+    static PangoFontMap* map = pango_cairo_font_map_new();  // owned for the process
+    return map;
+}
+
+std::unique_lock<std::recursive_mutex> lockText() { return std::unique_lock(gMutex); }
+
+void prepareText() { measureText("X", Font{}); }
 
 void configureLayout(PangoLayout* layout, const std::string& text, const Font& font, double width, int lines,
                      LineBreakMode mode, TextAlignment alignment) {

@@ -19,6 +19,10 @@ Size measureText(const std::string& text, const Font& font, double maxWidth = 0,
 // Height of one line of text in `font`.
 double lineHeight(const Font& font);
 
+// Loads the font set-up and the font (the first text measured waits for it). Thread-safe: start-up
+// calls it on a thread of its own while the application gets ready.
+void prepareText();
+
 // For text wrapped within `width` (as a label of that width with any number of lines draws it):
 // the caret before the character that starts at byte `index` (the end when past it), as a
 // rectangle of no width and the line's height.

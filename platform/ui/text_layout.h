@@ -3,11 +3,18 @@
 #include <pango/pango.h>
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "ui/text.h"
 
 namespace ui {
+
+// The one font map that measuring and painting share (fonts are loaded once), and the lock that every
+// use of it and of what it made holds: Pango's objects are not thread-safe. The lock may be taken
+// again by the thread that holds it.
+PangoFontMap* textFontMap();
+std::unique_lock<std::recursive_mutex> lockText();
 
 // Fills `layout` for text in font within width (<= 0: unlimited), lines (0: unlimited), mode and alignment.
 void configureLayout(PangoLayout* layout, const std::string& text, const Font& font, double width, int lines,

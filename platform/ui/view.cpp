@@ -378,7 +378,9 @@ void View::animate(double duration, const std::function<void()>& changes, std::f
         throw;
     }
     tAnimation = outer;
-    // Completion always comes later, on the run loop, as on the platform.
+    // Completion always comes later, on the run loop, as on the platform. Without one there is
+    // nothing to wait for: a view animation is painted at its end state.
+    if (!completion) return;
     sys::RunLoop::current().addTimer(sys::seconds(ctx.duration + ctx.delay), [completion = std::move(completion)] {
         if (completion) completion(true);
     });

@@ -418,4 +418,26 @@ TEST_F(PainterTest, BitmapsRoundTripAndCompare) {
     EXPECT_TRUE(render::Bitmap::readPng((dir_ / "missing.png").string()).isNull());
 }
 
+TEST_F(PainterTest, TranslucentBitmapsKeepTheirColoursThroughTheFile) {
+    // Clear, half and nearly clear pixels beside opaque ones: the file holds straight colours.
+    render::Bitmap glass(4, 1, 1);
+    const double alphas[] = {1, 0.5, 0.1, 0};
+    for (int x = 0; x < 4; ++x) {
+        // Premultiplied, as the painter keeps pixels.
+        auto channel = [&](double c) { return std::uint32_t(std::lround(c * alphas[x] * 255)); };
+        glass.row(0)[x] = channel(1) << 24 | channel(0.2) << 16 | channel(0.6) << 8 | channel(0.9);
+    }
+    glass.pixelsChanged();
+    std::string path = (dir_ / "glass.png").string();
+    ASSERT_TRUE(glass.writePng(path));
+    render::Bitmap back = render::Bitmap::readPng(path, 1);
+    ASSERT_FALSE(back.isNull());
+    EXPECT_TRUE(render::compare(glass, back, 1).within(0));
+    for (int x = 0; x < 3; ++x) {
+        EXPECT_NEAR(back.pixel(x, 0).a, alphas[x], 0.01) << x;
+        EXPECT_NEAR(back.pixel(x, 0).b, 0.9, alphas[x] > 0.2 ? 0.01 : 0.05) << x;
+    }
+    EXPECT_EQ(back.pixel(3, 0).a, 0);
+}
+
 }  // namespace
