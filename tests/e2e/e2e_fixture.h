@@ -46,6 +46,8 @@ protected:
     std::string lastSms(const std::string& mobile) const;
     // The account number and login password a registration text message carries.
     Credentials credentialsFrom(const std::string& mobile) const;
+    // The withdrawal password the registration text message carried ("" when none).
+    std::string payPassword(const std::string& mobile) const;
     // A user made straight on the server (no screens), as another phone would have.
     Credentials registerOnServer(const std::string& mobile);
     // What the server holds about an account, read from its database.
