@@ -1,5 +1,7 @@
 #include "ui/keyboard.h"
 
+#include "ui/screen.h"
+
 namespace ui {
 
 std::string keyboardName(KeyboardType type) {
@@ -48,6 +50,11 @@ std::string typedOnKeyboard(KeyboardType type, const std::string& text) {
         if (c == '\n' || (c < 0x80 && hasKey(type, static_cast<char>(c)))) out += static_cast<char>(c);
     }
     return out;
+}
+
+double keyboardAllowance() {
+    Size mode = Screen::main().currentModeSize();
+    return mode.width == 640 && mode.height == 1136 ? 252 : 216;
 }
 
 }  // namespace ui

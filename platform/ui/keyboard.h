@@ -33,4 +33,8 @@ bool keyboardLimitsTyping(KeyboardType type);
 // return key) always passes.
 std::string typedOnKeyboard(KeyboardType type, const std::string& text);
 
+// The height a form leaves free at the bottom for the keyboard: 252 points when the main screen's
+// mode measures 640 x 1136 pixels, 216 elsewhere.
+double keyboardAllowance();
+
 }  // namespace ui

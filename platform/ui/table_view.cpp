@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "sys/log.h"
+#include "ui/keyboard.h"
 #include "ui/paint_context.h"
 
 namespace ui {
@@ -330,6 +331,18 @@ void TableView::setFrame(Rect f) {
         if (!isDragging() && !(within == offset)) setContentOffset(within, false);
         placeHeaders();
     }
+}
+
+void TableView::makeRoomForKeyboard(double fullHeight) {
+    Rect f = frame();
+    f.height = std::max(0.0, fullHeight - keyboardAllowance());
+    setFrame(f);
+}
+
+void TableView::restoreHeightAfterKeyboard(double fullHeight) {
+    Rect f = frame();
+    f.height = fullHeight;
+    setFrame(f);
 }
 
 void TableView::scrollToRowAtIndexPath(IndexPath ip, TableViewScrollPosition position, bool animated) {

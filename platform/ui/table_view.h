@@ -202,6 +202,11 @@ public:
     // Scrolls so the row stands at the position in the visible part, as far as the content
     // reaches (the offset stays between the top and the bottom of the content).
     void scrollToRowAtIndexPath(IndexPath ip, TableViewScrollPosition position, bool animated);
+    // A form makes room for the keyboard: the table's height becomes fullHeight less
+    // keyboardAllowance() (its origin and width kept), and fullHeight again when the keyboard goes.
+    // Growing back brings the offset within the rows.
+    void makeRoomForKeyboard(double fullHeight);
+    void restoreHeightAfterKeyboard(double fullHeight);
 
     // The colour behind a grouped table's sections.
     static Color groupedBackgroundColor() { return Color::rgb255(239, 239, 244); }

@@ -249,6 +249,8 @@ Description TextField::describe(const ScreenReading& screen) const {
     d.line = d.part;
     // A filled field is still tapped by its placeholder.
     if (!text_.empty() && !placeholder_.empty()) d.line += " (" + placeholder_ + ")";
+    // While typing, a pad that drops keys says which it is (letters typed on a number pad vanish).
+    if (editing_ && keyboardLimitsTyping(keyboard_)) d.line += " [" + keyboardName(keyboard_) + "]";
     d.whole = true;
     return d;
 }

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "ui/screen.h"
 #include "ui/window.h"
 
 namespace {
@@ -401,6 +402,35 @@ TEST_F(TableFixture, AHeightChangeKeepsTheRowsAndBringsTheOffsetBackWithinThem) 
     EXPECT_EQ(table->contentOffset().y, 100);
     table->setFrame({10, 0, 300, 300});
     EXPECT_EQ(table->contentOffset().y, 340 - 300);
+}
+
+TEST_F(TableFixture, MakesRoomForTheKeyboardByScreenModeAndGivesItBack) {
+    struct Case {
+        ui::Size points;
+        double scale;
+        double allowance;
+    };
+    // Only the 640 x 1136 mode leaves 252 points; the tall screen at scale 1 is another mode.
+    for (const Case& c : {Case{{320, 480}, 2, 216}, Case{{320, 568}, 2, 252}, Case{{320, 568}, 1, 216},
+                          Case{{320, 480}, 1, 216}}) {
+        SCOPED_TRACE(std::to_string(c.points.height) + " at " + std::to_string(c.scale));
+        ui::Screen::main().setSize(c.points);
+        ui::Screen::main().setScale(c.scale);
+        source->rows = {20};
+        const double full = c.points.height - 44;
+        make(ui::TableViewStyle::Plain, {0, 0, 320, full});
+        window->addSubview(table);
+        table->makeRoomForKeyboard(full);
+        EXPECT_EQ(table->frame(), (Rect{0, 0, 320, full - c.allowance}));
+        table->makeRoomForKeyboard(full);
+        EXPECT_EQ(table->frame().height, full - c.allowance) << "a second field edited shrinks it no further";
+        table->scrollToRowAtIndexPath({0, 19}, ui::TableViewScrollPosition::Middle, false);
+        table->restoreHeightAfterKeyboard(full);
+        EXPECT_EQ(table->frame(), (Rect{0, 0, 320, full}));
+        EXPECT_EQ(table->contentOffset().y, 20 * 44 - full) << "the last row at the bottom, no gap below it";
+        table->removeFromSuperview();
+    }
+    ui::Screen::main().reset();
 }
 
 }  // namespace

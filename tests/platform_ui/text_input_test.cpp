@@ -220,6 +220,26 @@ TEST_F(Fields, ANumberPadFieldTypesDigitsTakesPastesAndStillHasItsReturnKey) {
     EXPECT_FALSE(field->isFirstResponder());
 }
 
+TEST_F(Fields, TheConsoleNamesThePadThatDropsKeysWhileItTypes) {
+    struct Case {
+        KeyboardType type;
+        std::string editing;
+    };
+    for (const Case& c : {Case{KeyboardType::NumberPad, "<12> [number pad]"}, Case{KeyboardType::PhonePad, "<12> [phone pad]"},
+                          Case{KeyboardType::Default, "<12>"}, Case{KeyboardType::NamePhonePad, "<12>"}}) {
+        SCOPED_TRACE(keyboardName(c.type));
+        auto field = View::make<TextField>(Rect{50, 100, 200, 30});
+        field->setText("12");
+        field->setKeyboardType(c.type);
+        window->addSubview(field);
+        EXPECT_EQ(frontend::describeScreen(*window), "<12>\n") << "not while another keyboard is up";
+        Input::tap(field);
+        EXPECT_EQ(frontend::describeScreen(*window), c.editing + "\n");
+        field->resignFirstResponder();
+        field->removeFromSuperview();
+    }
+}
+
 class Switches : public UiTest {
 protected:
     void SetUp() override {
