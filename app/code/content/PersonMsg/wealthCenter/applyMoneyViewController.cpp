@@ -19,7 +19,6 @@
 #include "ui/label.h"
 #include "ui/list_picker.h"
 #include "ui/navigation_controller.h"
-#include "ui/screen.h"
 
 namespace {
 
@@ -247,12 +246,8 @@ void applyMoneyViewController::textFieldDidBeginEditing(ui::TextField& field) {
 
     if (!myTableView) return;
     if (currentTHeight == orientTHeight) {
-        const auto mode = ui::Screen::main().currentModeSize();
-        const double keyboard = mode.width == 640 && mode.height == 1136 ? 252 : 216;
-        currentTHeight = AppUtility::screenHeight() - 44 - keyboard;
-        ui::Rect f = myTableView->frame();
-        f.height = currentTHeight;
-        myTableView->setFrame(f);
+        myTableView->makeRoomForKeyboard(AppUtility::screenHeight() - 44);
+        currentTHeight = myTableView->frame().height;
     }
     for (auto v = field.superview(); v; v = v->superview())
         if (auto cell = std::dynamic_pointer_cast<ui::TableViewCell>(v)) {
@@ -279,9 +274,7 @@ void applyMoneyViewController::textFieldDidEndEditing(ui::TextField&) {
 void applyMoneyViewController::restoreTableHeight() {
     if (currentTHeight == orientTHeight || !myTableView) return;
     currentTHeight = orientTHeight;
-    ui::Rect f = myTableView->frame();
-    f.height = currentTHeight;
-    myTableView->setFrame(f);
+    myTableView->restoreHeightAfterKeyboard(orientTHeight);
 }
 
 void applyMoneyViewController::rightNavBtnClicked() {
