@@ -47,9 +47,9 @@ void ZEZController::runTemplate(const std::string& title, const std::function<vo
 }
 
 std::function<void()> ZEZController::navAction(void (ZEZController::*hook)()) {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakAs<ZEZController>();
     return [weak, hook] {
-        if (auto self = std::static_pointer_cast<ZEZController>(weak.lock())) ((*self).*hook)();
+        if (auto self = weak.lock()) ((*self).*hook)();
     };
 }
 

@@ -339,9 +339,7 @@ int runApplication(const std::vector<std::string>& args, const std::function<Hoo
         return 0;
     }
     sys::RunLoop::makeCurrentMain();
-    auto size = sys::Screen::bounds();
-    ui::Screen::main().setSize({size.width, size.height});
-    ui::Screen::main().setScale(sys::Screen::scale());
+    ui::Screen::main().loadSettings();
     ui::Image::setResourceDirectory(sys::Bundle::main().resourcesDir().string());
     // The status bar starts as the bundle says (the guide covers the screen from the top).
     if (auto hidden = sys::Bundle::main().objectForInfoDictionaryKey("UIStatusBarHidden"); hidden && hidden->is_boolean())

@@ -64,10 +64,10 @@ bool OfferWallClient::showInPlace(const std::string& userId) {
     return true;
 }
 
-bool OfferWallClient::show(const std::string& userId, std::any host, bool fullScreen) {
+bool OfferWallClient::show(const std::string& userId, const ui::ViewPtr& host, bool fullScreen) {
     if (!showInPlace(userId)) return false;
     if (auto p = wallPresenter(); p.present)
-        p.present(WallPresentation{network_, channel_, userId, std::move(host), fullScreen, [this] { close(); },
+        p.present(WallPresentation{network_, channel_, userId, host, fullScreen, [this] { close(); },
                                    [this](long long points, OfferReportDone done) {
                                        completeOffer(points, std::move(done));
                                    }});
@@ -131,14 +131,14 @@ void O2OmobiClient::setExtraData(const nlohmann::ordered_json& extra) {
     extra_ = extra.is_object() ? extra : nlohmann::ordered_json::object();
 }
 
-bool O2OmobiClient::showPointsWall(std::any host) {
+bool O2OmobiClient::showPointsWall(const ui::ViewPtr& host) {
     record("showPointsWall");
     if (!configured_) {
         sys::debugLog("O2Omobi: not set up, the wall is not shown");
         return false;
     }
     auto it = extra_.find("user_id");
-    return show(it == extra_.end() ? "" : textOf(*it), std::move(host));
+    return show(it == extra_.end() ? "" : textOf(*it), host);
 }
 
 void O2OmobiClient::didCompleteOffer(long long points) {
@@ -171,8 +171,8 @@ void YouMiClient::enableWall() {
     enabled_ = true;
 }
 
-void YouMiClient::setFullScreenWindow(std::any window) {
-    record("setFullScreenWindow", {{"given", window.has_value()}});
+void YouMiClient::setFullScreenWindow(std::weak_ptr<ui::View> window) {
+    record("setFullScreenWindow", {{"given", !window.expired()}});
     window_ = std::move(window);
 }
 
@@ -187,7 +187,7 @@ bool YouMiClient::showWall(bool flag, std::function<void()> shown, std::function
         sys::debugLog("YouMi: not started, the wall is not shown");
         return false;
     }
-    if (!show(userId_, window_, true)) return false;
+    if (!show(userId_, window_.lock(), true)) return false;
     dismissed_ = std::move(dismissed);
     if (shown) shown();
     return true;
@@ -219,7 +219,7 @@ void DianRuClient::initAdWall(std::weak_ptr<DianRuDelegate> delegate) {
     delegate_ = std::move(delegate);
 }
 
-bool DianRuClient::showAdWall(std::any host) {
+bool DianRuClient::showAdWall(const ui::ViewPtr& host) {
     record("showAdWall");
     auto d = delegate_.lock();
     if (!d) {
@@ -233,7 +233,7 @@ bool DianRuClient::showAdWall(std::any host) {
         sys::debugLog("DianRu: no application key, the wall is not shown");
         return false;
     }
-    return show(userId, std::move(host));
+    return show(userId, host);
 }
 
 void DianRuClient::didClose() {
@@ -268,7 +268,7 @@ void AdwoClient::fire(int event) {
     if (h) h();
 }
 
-bool AdwoClient::presentWall(const std::string& publisherId, std::any host) {
+bool AdwoClient::presentWall(const std::string& publisherId, const ui::ViewPtr& host) {
     record("presentWall", {{"publisherId", publisherId}});
     if (publisherId.empty() || takeRefusal()) {
         sys::debugLog("Adwo: presentation refused");
@@ -280,7 +280,7 @@ bool AdwoClient::presentWall(const std::string& publisherId, std::any host) {
         std::string userId;
         for (auto& k : keywords_)
             if (k.rfind("userId=", 0) == 0) userId = k.substr(7);
-        show(userId, std::move(host));
+        show(userId, host);
     }
     fire(kEventPresent);
     return true;
@@ -312,13 +312,13 @@ void WapsClient::connect(const std::string& appId, const std::string& pid) {
     connected_ = !appId.empty();
 }
 
-bool WapsClient::showOffers(std::any host, bool showNavBar, bool autoJudge) {
+bool WapsClient::showOffers(const ui::ViewPtr& host, bool showNavBar, bool autoJudge) {
     record("showOffers", {{"showNavBar", showNavBar}, {"autoJudge", autoJudge}});
     if (!connected_) {
         sys::debugLog("Waps: not connected, the offers are not shown");
         return false;
     }
-    return show(userId_, std::move(host));
+    return show(userId_, host);
 }
 
 void WapsClient::didClose() {

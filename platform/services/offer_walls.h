@@ -10,7 +10,6 @@
 // through the hook services/offer_network.h installs). Credentials are kept in the recorded calls in
 // memory but are never written to the log. All of it runs on the main thread; callbacks are
 // called synchronously from the call or the close that causes them.
-#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +17,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "ui/view.h"
 
 namespace services {
 
@@ -39,9 +40,8 @@ struct WallPresentation {
     std::string network;  // "O2Omobi", "YouMi", "DianRu", "Adwo", "Waps", "DianJoy"
     int channel = 0;
     std::string userId;
-    // What the application presents from: a view controller, navigation controller or window,
-    // passed through untouched for the presenter to interpret.
-    std::any host;
+    // What the application presents from (a screen's view, or the window), for the presenter.
+    std::weak_ptr<ui::View> host;
     bool fullScreen = false;
     // The wall view's close button.
     std::function<void()> close;
@@ -99,7 +99,7 @@ protected:
     OfferWallClient(std::string network, int channel) : network_(std::move(network)), channel_(channel) {}
     void record(const std::string& name, nlohmann::ordered_json args = nlohmann::ordered_json::object());
     // Puts the wall up unless a refusal is pending; false when refused.
-    bool show(const std::string& userId, std::any host, bool fullScreen = false);
+    bool show(const std::string& userId, const ui::ViewPtr& host, bool fullScreen = false);
     // The same for a wall whose view the application lays out itself: nothing is presented.
     bool showInPlace(const std::string& userId);
     bool takeRefusal();
@@ -125,7 +125,7 @@ public:
     // The extra data given to the wall; its "user_id" entry names the user.
     void setExtraData(const nlohmann::ordered_json& extra);
     // Opens the points wall presented from host. False when refused or not set up.
-    bool showPointsWall(std::any host);
+    bool showPointsWall(const ui::ViewPtr& host);
     const nlohmann::ordered_json& extraData() const { return extra_; }
     void resetForTests() override;
 
@@ -146,7 +146,7 @@ public:
     void setUseInAppStore(bool on);
     void start(const std::string& appId, const std::string& appSecret);
     void enableWall();
-    void setFullScreenWindow(std::any window);
+    void setFullScreenWindow(std::weak_ptr<ui::View> window);
     void setUserId(const std::string& userId);
     // Shows the wall (full screen over the given window); shown runs once it is up, dismissed when
     // it closes. Nothing happens without a start with both credentials and an enabled wall.
@@ -159,7 +159,7 @@ protected:
 private:
     YouMiClient() : OfferWallClient("YouMi", 1) {}
     bool started_ = false, enabled_ = false;
-    std::any window_;
+    std::weak_ptr<ui::View> window_;
     std::string userId_;
     std::function<void()> dismissed_;
 };
@@ -179,7 +179,7 @@ public:
     void initAdWall(std::weak_ptr<DianRuDelegate> delegate);
     // Asks the delegate for the key and the user id, then shows the wall presented from host.
     // Refused (false) when there is no delegate or the key is empty.
-    bool showAdWall(std::any host);
+    bool showAdWall(const ui::ViewPtr& host);
     void resetForTests() override;
 
 protected:
@@ -203,7 +203,7 @@ public:
     const std::vector<std::string>& keywords() const { return keywords_; }
     // False when the client refuses at once (no publisher id, or refuseNextShow). Otherwise
     // event 1 follows: with error code 0 the wall is up; with failNextPresentWith(code) it is not.
-    bool presentWall(const std::string& publisherId, std::any host);
+    bool presentWall(const std::string& publisherId, const ui::ViewPtr& host);
     int latestErrorCode() const { return errorCode_; }
     void failNextPresentWith(int errorCode) { failCode_ = errorCode; }
     void resetForTests() override;
@@ -227,8 +227,8 @@ public:
     static WapsClient& shared();
     void setUserId(const std::string& userId);
     void connect(const std::string& appId, const std::string& pid);
-    // Shows the offers inside host (a navigation controller). False without a connect.
-    bool showOffers(std::any host, bool showNavBar, bool autoJudge);
+    // Shows the offers inside host (a navigation controller's view). False without a connect.
+    bool showOffers(const ui::ViewPtr& host, bool showNavBar, bool autoJudge);
     void resetForTests() override;
 
 protected:

@@ -58,7 +58,7 @@ public:
 
     AlertViewStyle alertViewStyle() const { return style_; }
     void setAlertViewStyle(AlertViewStyle s);
-    // The input fields of the text styles (0, and 1 for login and password); nullptr otherwise.
+    // The input fields of the text styles (0, and 1 for the two-field style); nullptr otherwise.
     TextFieldPtr textFieldAtIndex(int i);
 
     // Shows on the main thread (from another thread it is handed to the main thread).

@@ -8,16 +8,6 @@
 
 namespace ui {
 
-Screen& Screen::main() {
-    static Screen screen;
-    return screen;
-}
-
-Rect Screen::applicationFrame() const {
-    if (Application::shared().isStatusBarHidden()) return bounds();
-    return {0, kStatusBarHeight, size_.width, size_.height - kStatusBarHeight};
-}
-
 Application& Application::shared() {
     static Application app;
     return app;

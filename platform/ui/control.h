@@ -51,22 +51,24 @@ public:
 
     // events: a bit set of ControlEvent.
     void addAction(unsigned events, Action action);
-    // Weak target forms: the call is dropped once the target has gone.
+    // The target is held weakly: the call is dropped once the target has gone.
     template <class T>
-    void addTarget(const std::shared_ptr<T>& target, void (T::*method)(), unsigned events) {
-        std::weak_ptr<T> weak = target;
-        addAction(events, [weak, method](Control&) {
-            if (auto t = weak.lock()) (t.get()->*method)();
+    void addTarget(const std::weak_ptr<T>& target, void (T::*method)(), unsigned events) {
+        addAction(events, [target, method](Control&) {
+            if (auto t = target.lock()) (t.get()->*method)();
         });
     }
     template <class T, class Sender>
-    void addTarget(const std::shared_ptr<T>& target, void (T::*method)(Sender&), unsigned events) {
-        std::weak_ptr<T> weak = target;
-        addAction(events, [weak, method](Control& c) {
-            auto t = weak.lock();
+    void addTarget(const std::weak_ptr<T>& target, void (T::*method)(Sender&), unsigned events) {
+        addAction(events, [target, method](Control& c) {
+            auto t = target.lock();
             auto* s = dynamic_cast<Sender*>(&c);
             if (t && s) (t.get()->*method)(*s);
         });
+    }
+    template <class T, class Method>
+    void addTarget(const std::shared_ptr<T>& target, Method method, unsigned events) {
+        addTarget(std::weak_ptr<T>(target), method, events);
     }
     void removeAllActions() { actions_.clear(); }
     bool hasActions(unsigned events) const;

@@ -27,28 +27,6 @@ void forEachView(const ViewPtr& root, bool visibleOnly, const std::function<void
     for (auto& c : children) forEachView(c, visibleOnly, fn);
 }
 
-std::vector<ViewPtr> findByText(const ViewPtr& root, const std::string& text, bool visibleOnly) {
-    std::vector<ViewPtr> out;
-    forEachView(root, visibleOnly, [&](const ViewPtr& v) {
-        if (v->displayText() == text) out.push_back(v);
-    });
-    return out;
-}
-
-std::vector<ViewPtr> findContainingText(const ViewPtr& root, const std::string& fragment, bool visibleOnly) {
-    std::vector<ViewPtr> out;
-    forEachView(root, visibleOnly, [&](const ViewPtr& v) {
-        std::string t = v->displayText();
-        if (!t.empty() && t.find(fragment) != std::string::npos) out.push_back(v);
-    });
-    return out;
-}
-
-ViewPtr findFirstByText(const ViewPtr& root, const std::string& text, bool visibleOnly) {
-    auto all = findByText(root, text, visibleOnly);
-    return all.empty() ? nullptr : all.front();
-}
-
 std::vector<ViewPtr> findByTag(const ViewPtr& root, int tag, bool visibleOnly) {
     std::vector<ViewPtr> out;
     forEachView(root, visibleOnly, [&](const ViewPtr& v) {

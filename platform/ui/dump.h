@@ -24,10 +24,6 @@ std::vector<std::shared_ptr<T>> findAll(const ViewPtr& root, bool visibleOnly = 
     return out;
 }
 
-// Views whose displayText() is exactly `text` (or contains it), visible ones by default.
-std::vector<ViewPtr> findByText(const ViewPtr& root, const std::string& text, bool visibleOnly = true);
-std::vector<ViewPtr> findContainingText(const ViewPtr& root, const std::string& fragment, bool visibleOnly = true);
-ViewPtr findFirstByText(const ViewPtr& root, const std::string& text, bool visibleOnly = true);
 std::vector<ViewPtr> findByTag(const ViewPtr& root, int tag, bool visibleOnly = false);
 
 }  // namespace ui

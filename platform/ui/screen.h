@@ -8,6 +8,10 @@ class Screen {
 public:
     static Screen& main();
 
+    // Takes the size and scale from the settings: screen ("320x480" points, or "320x568") and
+    // screen_scale (2). A malformed size gives 320 x 480, a scale below 1 gives 2.
+    void loadSettings();
+
     Rect bounds() const { return {0, 0, size_.width, size_.height}; }
     double scale() const { return scale_; }
     // Pixel size of the current mode (points times scale): 640 x 960, or 640 x 1136 tall.

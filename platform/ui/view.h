@@ -141,7 +141,7 @@ public:
     void setHidden(bool h);
     bool clipsToBounds() const { return clipsToBounds_; }
     void setClipsToBounds(bool c);
-    // Rotation in radians around the centre (the lucky wheel).
+    // Rotation in radians around the centre.
     double rotation() const { return rotation_; }
     void setRotation(double radians);
     int tag() const { return tag_; }
@@ -178,7 +178,7 @@ public:
     virtual void touchesEnded(Point p);
     virtual void touchesCancelled();
 
-    // Gesture recognizers attached to this view (tap recognizers of the login and settings screens).
+    // Gesture recognizers attached to this view.
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& g);
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
 

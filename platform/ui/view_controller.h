@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "ui/bar_button_item.h"
 #include "ui/view.h"
@@ -87,6 +88,14 @@ public:
 
     // The class name (for the debug log and dumps).
     std::string className() const;
+
+    // This screen as its own class T, held weakly: what a delegate slot, a control's target or a
+    // late callback keeps. It converts to a weak pointer to any interface T implements.
+    template <class T>
+    std::weak_ptr<T> weakAs() {
+        static_assert(std::is_base_of_v<ViewController, T>, "weakAs names the screen's own class");
+        return std::static_pointer_cast<T>(shared_from_this());
+    }
 
 protected:
     // Containers forward the appear callbacks to their visible child.

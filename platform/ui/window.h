@@ -26,7 +26,7 @@ private:
 };
 
 // The window over the whole screen. Holds the root view controller's view, then whatever the
-// application lays over it (the bottom bar); the status bar and the alert layer stay above all of it.
+// application lays over it; the status bar and the alert layer stay above all of it.
 class Window : public View {
 public:
     explicit Window(Rect frame);

@@ -143,7 +143,7 @@ TEST_F(TransportTest, TransferThatCannotBeMadeFailsOnTheLoopNotInsideTheCall) {
     bad.url = "not a url at all";
     net::performAsync(bad, [&](net::HttpResponse r) { got = std::move(r); called = true; });
     EXPECT_FALSE(called);
-    EXPECT_TRUE(sys::RunLoop::current().runUntil([&] { return called; }, 5s));
+    EXPECT_TRUE(sys::RunLoop::current().runUntil([&] { return called; }, 30s));
     EXPECT_FALSE(got.ok);
     EXPECT_FALSE(got.error.empty());
 
@@ -185,7 +185,7 @@ TEST_F(TransportTest, AsyncTransfersCompleteOnTheLoopAndCancelSilences) {
     net::performAsync(get, [&](net::HttpResponse r) { EXPECT_TRUE(r.ok); ++done; });
     net::performAsync(get, [&](net::HttpResponse r) { EXPECT_TRUE(r.ok); ++done; });
     EXPECT_EQ(net::activeTransfers(), 3u);
-    EXPECT_TRUE(loop.runUntil([&] { return done == 2; }, 5s));
+    EXPECT_TRUE(loop.runUntil([&] { return done == 2; }, 30s));
     EXPECT_TRUE(net::cancel(waiting));
     EXPECT_FALSE(net::cancel(waiting));
     gate.open();

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <memory>
 
+#include "frontend/screen_reader.h"
 #include "render/bitmap.h"
 #include "render/painter.h"
 #include "sys/clock.h"
 #include "sys/runloop.h"
 #include "ui/alert_view.h"
 #include "ui/application.h"
-#include "ui/dump.h"
 #include "ui/label.h"
 #include "ui/screen.h"
 #include "ui/table_view.h"
@@ -211,12 +211,17 @@ TEST_F(WidgetsTest, AlertAndPageTextsDrawEveryLineTheyMeasure) {
         auto diff = render::compare(sized, roomy, 0);
         EXPECT_TRUE(diff.within(0)) << where << ": " << diff.differingPixels << " pixels differ";
     };
+    // The label that shows `text` on the screen, as a person finds it.
+    auto labelShowing = [&](const std::string& text) -> std::shared_ptr<ui::Label> {
+        for (const auto& v : frontend::findByText(*window_, text))
+            if (auto label = std::dynamic_pointer_cast<ui::Label>(v)) return label;
+        return nullptr;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto alert = ui::AlertView::make("提示", c.text, {}, "确定");
         alert->show();
-        auto message = ui::findFirstByText(alert, c.text);
-        auto label = std::dynamic_pointer_cast<ui::Label>(message);
+        auto label = labelShowing(c.text);
         ASSERT_TRUE(label) << "the alert shows its message";
         expectEveryLine(*label, c.alertLines, "alert");
         alert->dismissWithClickedButtonIndex(0, false);
@@ -227,7 +232,7 @@ TEST_F(WidgetsTest, AlertAndPageTextsDrawEveryLineTheyMeasure) {
         for (size_t at; (at = html.find('\n')) != std::string::npos;) html.replace(at, 1, "<br>");
         web->loadHTMLString("<p>" + html + "</p>", "http://127.0.0.1/");
         ASSERT_TRUE(sys::RunLoop::current().runUntil([&] { return !web->isLoading(); }, std::chrono::seconds(5)));
-        label = std::dynamic_pointer_cast<ui::Label>(ui::findFirstByText(web, c.text));
+        label = labelShowing(c.text);
         ASSERT_TRUE(label) << "the page shows the paragraph";
         expectEveryLine(*label, c.pageLines, "page");
         web->removeFromSuperview();

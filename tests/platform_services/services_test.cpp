@@ -137,11 +137,12 @@ TEST_F(ServicesTest, O2OmobiShowsForTheExtraDataUserAndReportsPoints) {
     };
     c.setLogging(true);
     c.setExtraData({{"user_id", 42}});
-    ASSERT_TRUE(c.showPointsWall(std::string("hub")));
+    auto hub = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 480});
+    ASSERT_TRUE(c.showPointsWall(hub));
     EXPECT_TRUE(c.isShown());
     ASSERT_EQ(ui.presented.size(), 1u);
     EXPECT_EQ(ui.presented[0].userId, "42");
-    EXPECT_EQ(std::any_cast<std::string>(ui.presented[0].host), "hub");
+    EXPECT_EQ(ui.presented[0].host.lock(), hub);
 
     EXPECT_TRUE(c.completeOffer(5, note));
     EXPECT_EQ(points, (std::vector<unsigned long>{5}));
@@ -188,7 +189,8 @@ TEST_F(ServicesTest, YouMiReportsShownAndDismissed) {
     c.setUseInAppStore(false);
     c.start("appid", "secret");
     c.enableWall();
-    c.setFullScreenWindow(std::string("window"));
+    auto window = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 480});
+    c.setFullScreenWindow(window);
     c.setUserId("42");
     ASSERT_TRUE(c.showWall(true, [&] { events.push_back("shown"); }, [&] { events.push_back("dismissed"); }));
     EXPECT_EQ(c.shownUserId(), "42");
@@ -283,7 +285,7 @@ TEST_F(ServicesTest, WapsClosePostsTheNotificationToEveryRegistration) {
         nc.addObserver(services::WapsClient::kOfferClosedNotification, &hub,
                        [&](const sys::Notification& n) { ++closes; sender = n.sender; });
     c.setUserId("42");
-    ASSERT_TRUE(c.showOffers(std::string("nav"), true, true));
+    ASSERT_TRUE(c.showOffers(std::make_shared<ui::View>(ui::Rect{0, 0, 320, 480}), true, true));
     EXPECT_EQ(c.shownUserId(), "42");
     EXPECT_EQ(c.lastCall("connect")->args["pid"], "appstore");
     c.close();

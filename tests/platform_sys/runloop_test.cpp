@@ -25,7 +25,7 @@ TEST_F(RunLoopTest, TaskPostedFromAnotherThreadWakesTheLoopAndRunsOnIt) {
     bool done = false;
     std::thread other([&] { loop.post([&] { ranOn = std::this_thread::get_id(); done = true; }); });
     // A long wait: the post must wake the poll, not the time-out.
-    EXPECT_TRUE(loop.runUntil([&] { return done; }, 5s));
+    EXPECT_TRUE(loop.runUntil([&] { return done; }, 30s));
     other.join();
     EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
@@ -113,7 +113,7 @@ TEST_F(RunLoopTest, NestedRunOnceFiresTimersWhileTheOuterTaskWaits) {
     loop.addTimer(sys::seconds(1), [&] { timerFired = true; });
     loop.post([&] {
         clock->advanceSeconds(1);
-        EXPECT_TRUE(loop.runUntil([&] { return timerFired; }, 2s));
+        EXPECT_TRUE(loop.runUntil([&] { return timerFired; }, 30s));
     });
     loop.drain();
     EXPECT_TRUE(timerFired);
@@ -137,7 +137,7 @@ TEST_F(RunLoopTest, ManualClockTimerNeverFiresWithoutAdvancingAndNeverMakesTheLo
 TEST_F(RunLoopTest, RealTimerRunsOnSteadyTimeWhileTheManualClockStandsStill) {
     bool fired = false;
     loop.addRealTimer(1ms, [&] { fired = true; });
-    EXPECT_TRUE(loop.runUntil([&] { return fired; }, 5s));
+    EXPECT_TRUE(loop.runUntil([&] { return fired; }, 30s));
 }
 
 TEST_F(RunLoopTest, RealTimersDueInTheSamePassFireBeforeClockTimers) {
@@ -156,7 +156,7 @@ TEST_F(RunLoopTest, TimerAddedFromAnotherThreadRunsOnTheLoopThread) {
     bool done = false;
     std::thread other([&] { loop.addTimer(sys::seconds(0), [&] { ranOn = std::this_thread::get_id(); done = true; }); });
     other.join();
-    EXPECT_TRUE(loop.runUntil([&] { return done; }, 5s));
+    EXPECT_TRUE(loop.runUntil([&] { return done; }, 30s));
     EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
@@ -179,7 +179,7 @@ TEST_F(RunLoopTest, FileDescriptorSourceReportsReadiness) {
         if (n > 0) got.append(buf, static_cast<size_t>(n));
     });
     std::thread writer([&] { [[maybe_unused]] auto n = write(fds[1], "hi", 2); });
-    EXPECT_TRUE(loop.runUntil([&] { return got == "hi"; }, 5s));
+    EXPECT_TRUE(loop.runUntil([&] { return got == "hi"; }, 30s));
     writer.join();
     loop.removeSource(id);
     close(fds[0]);

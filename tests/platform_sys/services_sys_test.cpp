@@ -59,27 +59,8 @@ TEST_F(SysServicesTest, SenderFilter) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(SysServicesTest, ScreenFollowsTheSettings) {
+TEST_F(SysServicesTest, DeviceFollowsTheSettings) {
     auto& s = sys::Settings::shared();
-    struct Case {
-        const char* screen;
-        double scale;
-        sys::ScreenSize points, pixels;
-    } cases[] = {
-        {"320x480", 2, {320, 480}, {640, 960}},
-        {"320x568", 2, {320, 568}, {640, 1136}},
-        {"320x480", 1, {320, 480}, {320, 480}},
-        {"bogus", 2, {320, 480}, {640, 960}},
-    };
-    for (auto& c : cases) {
-        s.set("screen", c.screen);
-        s.set("screen_scale", c.scale);
-        EXPECT_EQ(sys::Screen::bounds(), c.points) << c.screen;
-        EXPECT_EQ(sys::Screen::currentModeSize(), c.pixels) << c.screen;
-    }
-    s.set("screen", "320x568");
-    EXPECT_EQ(sys::Screen::applicationFrame(true), (sys::ScreenRect{0, 20, 320, 548}));
-    EXPECT_EQ(sys::Screen::applicationFrame(false), (sys::ScreenRect{0, 0, 320, 568}));
     s.set("system_version", "6.1.3");
     EXPECT_DOUBLE_EQ(sys::Device::systemVersionNumber(), 6.1);
     EXPECT_FALSE(sys::Device::isSimulator());

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "frontend/screen_reader.h"
 #include "ui/alert_view.h"
 #include "ui/control.h"
 #include "ui/dump.h"
@@ -363,11 +364,15 @@ TEST(Dump, PrintsTheTreeAndFindsByTextTypeAndTag) {
                   return std::string(buf);
               }() + ") \"登录\"\n");
     EXPECT_NE(dumpTree(*root).find("Label (0,0,10,10) \"zaz－渠道1\" hidden"), std::string::npos);
-    EXPECT_EQ(findByText(root, "zaz－渠道0"), (std::vector<ViewPtr>{title}));
-    EXPECT_TRUE(findByText(root, "zaz－渠道1").empty());  // hidden
-    EXPECT_EQ(findByText(root, "zaz－渠道1", false).size(), 1u);
-    EXPECT_EQ(findFirstByText(root, "登录"), b);  // the button before its label
-    EXPECT_EQ(findContainingText(root, "渠道").size(), 1u);
+    // Text is found the way a person reads the screen: visible views only, a tap going to the button.
+    auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+    window->addSubview(root);
+    EXPECT_EQ(frontend::findByText(*window, "zaz－渠道0"), (std::vector<ViewPtr>{title}));
+    EXPECT_TRUE(frontend::findByText(*window, "zaz－渠道1").empty());  // hidden
+    auto found = frontend::findByText(*window, "登录");
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(frontend::tappableAncestor(found.front()), b);
+    EXPECT_EQ(frontend::findContaining(*window, "渠道").size(), 1u);
     EXPECT_EQ(findByTag(root, 1002), (std::vector<ViewPtr>{title}));
     EXPECT_EQ(findAll<Label>(root).size(), 3u);
     EXPECT_EQ(findAll<Label>(root, true).size(), 2u);

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "sys/settings.h"
 #include "ui/control.h"
 #include "ui/input.h"
 #include "ui/navigation_controller.h"
@@ -186,6 +187,36 @@ TEST_F(Controllers, WindowRootAppearsWhenTheWindowShowsAndFollowsTheStatusBar) {
     ui::Screen::main().setTall(true);
     EXPECT_EQ(ui::Screen::main().currentModeSize(), (Size{640, 1136}));
     EXPECT_EQ(ui::Screen::main().applicationFrame().height, 548);
+}
+
+TEST_F(Controllers, ScreenFollowsTheSettings) {
+    auto& s = sys::Settings::shared();
+    struct Case {
+        const char* screen;
+        double scale;
+        Size points, pixels;
+    } cases[] = {
+        {"320x480", 2, {320, 480}, {640, 960}},
+        {"320x568", 2, {320, 568}, {640, 1136}},
+        {"320x480", 1, {320, 480}, {320, 480}},
+        {"320x568", 0.5, {320, 568}, {640, 1136}},
+        {"bogus", 2, {320, 480}, {640, 960}},
+        {"320x480junk", 2, {320, 480}, {640, 960}},
+        {"-320x480", 2, {320, 480}, {640, 960}},
+    };
+    for (auto& c : cases) {
+        s.set("screen", c.screen);
+        s.set("screen_scale", c.scale);
+        ui::Screen::main().loadSettings();
+        EXPECT_EQ(ui::Screen::main().bounds().size(), c.points) << c.screen << " at " << c.scale;
+        EXPECT_EQ(ui::Screen::main().currentModeSize(), c.pixels) << c.screen << " at " << c.scale;
+    }
+    s.set("screen", "320x568");
+    ui::Screen::main().loadSettings();
+    s.reset();
+    EXPECT_EQ(ui::Screen::main().applicationFrame(), (Rect{0, 20, 320, 548}));
+    Application::shared().setStatusBarHidden(true);
+    EXPECT_EQ(ui::Screen::main().applicationFrame(), (Rect{0, 0, 320, 568}));
 }
 
 TEST_F(Controllers, PresentedScreenCoversTheWindowUntilDismissed) {

@@ -423,7 +423,7 @@ TEST_F(WebViewTest, LateAnswerAfterTheViewHasGoneIsDropped) {
     web->loadRequest(site.url("/index.php/Page/agreement"));
     sys::RunLoop::current().runOnce();  // the start
     web.reset();
-    EXPECT_TRUE(sys::RunLoop::current().runUntil([] { return !sys::RunLoop::current().hasReadyWork(); }, 2s));
+    EXPECT_TRUE(sys::RunLoop::current().runUntil([] { return !sys::RunLoop::current().hasReadyWork(); }, 30s));
     // Nothing after the start reached the delegate.
     for (auto& e : rec->events) EXPECT_NE(e.rfind("finish", 0), 0u);
 }

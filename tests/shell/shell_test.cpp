@@ -120,6 +120,8 @@ struct TabCase {
     size_t expectStartStack;  // the start tab's stack afterwards
 };
 
+void PrintTo(const TabCase& c, std::ostream* out) { *out << c.name; }
+
 class TabSwitch : public ::testing::TestWithParam<TabCase> {};
 
 TEST_P(TabSwitch, PopsTheTabLeftAndKeepsTheBarInFront) {

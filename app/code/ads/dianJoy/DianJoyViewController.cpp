@@ -20,7 +20,7 @@ DianJoyViewController::~DianJoyViewController() { _landingPageView.reset(); }
 
 void DianJoyViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
-    auto self = std::dynamic_pointer_cast<DianJoyViewController>(shared_from_this());
+    auto self = weakAs<DianJoyViewController>();
     services::DianJoyClient::setWallDelegate(self);
     services::DianJoyClient::start();
     _landingPageView = std::make_shared<services::DianJoyWallView>(ui::Rect{}, self);
@@ -36,7 +36,7 @@ void DianJoyViewController::viewDidLoad() {
 
 void DianJoyViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    services::DianJoyClient::setWallDelegate(std::dynamic_pointer_cast<DianJoyViewController>(shared_from_this()));
+    services::DianJoyClient::setWallDelegate(weakAs<DianJoyViewController>());
 }
 
 void DianJoyViewController::addFade() {

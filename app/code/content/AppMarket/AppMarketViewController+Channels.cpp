@@ -31,7 +31,7 @@ std::optional<std::string> textField(const nlohmann::ordered_json* entry, const 
 }  // namespace
 
 void AppMarketViewController::tableView_didSelectRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
-    auto keep = self();
+    auto keep = shared_from_this();
     OfferWallScreen::installPresenterIfNeeded();
     int row = indexPath.row;
     // Without a list, or with one too short for this row, there is no entry and every value is absent.
@@ -73,7 +73,7 @@ void AppMarketViewController::initBaiLing() {
     if (const auto* record = AccountController::getAccountInfo(); record && values::hasField(*record, "id"))
         extra["user_id"] = values::field(*record, "id");
     client.setExtraData(extra);
-    client.showPointsWall(std::shared_ptr<ui::ViewController>(self()));
+    client.showPointsWall(view());
 }
 
 // ---- channel 1: YouMi ----
@@ -114,13 +114,13 @@ void AppMarketViewController::youmiClicked() {
 
 void AppMarketViewController::dianruInit(const Credential& addate) {
     str_dianru = addate.value_or("");
-    std::weak_ptr<services::DianRuDelegate> delegate = std::static_pointer_cast<services::DianRuDelegate>(self());
+    std::weak_ptr<services::DianRuDelegate> delegate = weakAs<AppMarketViewController>();
     services::DianRuClient::shared().initAdWall(delegate);
 }
 
 void AppMarketViewController::dianRuClicked() {
     showBar(false);
-    if (!services::DianRuClient::shared().showAdWall(std::shared_ptr<ui::ViewController>(self()))) {
+    if (!services::DianRuClient::shared().showAdWall(view())) {
         // No wall came up, so no close will ever give the bar back.
         sys::debugLog("AppMarketViewController: the DianRu wall did not open");
         showBar(true);
@@ -139,7 +139,7 @@ void AppMarketViewController::dianruWallClosed() {
 // ---- channel 3: Adwo ----
 
 void AppMarketViewController::anwoInit() {
-    std::weak_ptr<AppMarketViewController> weak = weakSelf();
+    std::weak_ptr<AppMarketViewController> weak = weakAs<AppMarketViewController>();
     auto& client = services::AdwoClient::shared();
     client.registerResponseEvent(services::AdwoClient::kEventPresent, [weak] {
         if (auto s = weak.lock()) s->loginSelector();
@@ -154,7 +154,7 @@ void AppMarketViewController::anWoClicked(const Credential& addate) {
     client.setKeywords({"userId=" + (AccountController::isLogin() ? AccountController::currentUserIdText() : "")});
     std::shared_ptr<ui::ViewController> root;
     if (auto window = ui::Application::shared().keyWindow()) root = window->rootViewController();
-    if (!client.presentWall(addate.value_or(""), root)) sys::debugLog("AppMarketViewController: the Adwo wall was refused");
+    if (!client.presentWall(addate.value_or(""), root ? root->view() : nullptr)) sys::debugLog("AppMarketViewController: the Adwo wall was refused");
 }
 
 void AppMarketViewController::loginSelector() {
@@ -184,7 +184,7 @@ void AppMarketViewController::wanpuClicked() {
     // One registration for the hub's life: each close ends the task once.
     if (!_wapsObserverRegistered) {
         _wapsObserverRegistered = true;
-        std::weak_ptr<AppMarketViewController> weak = weakSelf();
+        std::weak_ptr<AppMarketViewController> weak = weakAs<AppMarketViewController>();
         sys::NotificationCenter::defaultCenter().addObserver(
             services::WapsClient::kOfferClosedNotification, this, [weak](const sys::Notification&) {
                 if (auto s = weak.lock()) s->onOfferClosed();
@@ -192,7 +192,7 @@ void AppMarketViewController::wanpuClicked() {
     }
     auto& client = services::WapsClient::shared();
     client.setUserId(AccountController::currentUserIdText());
-    if (!client.showOffers(std::shared_ptr<ui::ViewController>(navigationController()), true, true)) {
+    if (!client.showOffers(navigationView(), true, true)) {
         sys::debugLog("AppMarketViewController: the Waps wall did not open");
         return;
     }
@@ -210,13 +210,13 @@ void AppMarketViewController::onOfferClosed() {
 
 void AppMarketViewController::autoSign() {
     auto alert = ui::AlertView::make("签到提示", "签到一次可获得1积分，连续7天额外赠送10分，连续30天额外赠送60分 ！",
-                                     std::static_pointer_cast<ui::AlertViewDelegate>(self()), "立即签到");
+                                     weakAs<AppMarketViewController>(), "立即签到");
     alert->show();
 }
 
 void AppMarketViewController::alertView_clickedButtonAtIndex(ui::AlertView&, int buttonIndex) {
     if (buttonIndex != 0) return;
-    auto keep = self();
+    auto keep = shared_from_this();
     auto nav = navigationController();
     Json reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "User/sign", std::string("username=1"),
                                                                   nav ? nav->view() : view());

@@ -24,12 +24,6 @@ const char* const kCellIdentifier = "AppMarketViewCellIdentifier";
 
 AppMarketViewController::~AppMarketViewController() { sys::NotificationCenter::defaultCenter().removeObserver(this); }
 
-std::shared_ptr<AppMarketViewController> AppMarketViewController::self() {
-    return std::static_pointer_cast<AppMarketViewController>(shared_from_this());
-}
-
-std::weak_ptr<AppMarketViewController> AppMarketViewController::weakSelf() { return self(); }
-
 // ---- the screen's life ----
 
 void AppMarketViewController::viewDidLoad() {
@@ -48,11 +42,11 @@ void AppMarketViewController::initViews() {
     myTableView->setSeparatorStyle(ui::TableViewCellSeparatorStyle::SingleLine);
     myTableView->setSeparatorColor(ui::Color::lightGray());
     myTableView->setBackgroundView(nullptr);
-    myTableView->setDelegate(weakSelf());
-    myTableView->setDataSource(weakSelf());
+    myTableView->setDelegate(weakAs<AppMarketViewController>());
+    myTableView->setDataSource(weakAs<AppMarketViewController>());
     view()->addSubview(myTableView);
     createHeaderView();
-    std::weak_ptr<AppMarketViewController> weak = weakSelf();
+    std::weak_ptr<AppMarketViewController> weak = weakAs<AppMarketViewController>();
     sys::RunLoop::current().addTimer(sys::seconds(0), [weak] {
         if (auto s = weak.lock()) s->testFinishedLoadData();
     });
@@ -181,7 +175,7 @@ void AppMarketViewController::createHeaderView() {
     if (_refreshHeaderView && _refreshHeaderView->superview()) _refreshHeaderView->removeFromSuperview();
     double h = view()->bounds().height, w = view()->frame().width;
     _refreshHeaderView = std::make_shared<ui::PullRefreshHeaderView>(ui::Rect{0, -h, w, h});
-    _refreshHeaderView->setDelegate(weakSelf());
+    _refreshHeaderView->setDelegate(weakAs<AppMarketViewController>());
     myTableView->addSubview(_refreshHeaderView);
     _refreshHeaderView->refreshLastUpdatedDate();
 }
@@ -194,7 +188,7 @@ void AppMarketViewController::setFooterView() {
         _refreshFooterView->setFrame(frame);
     } else {
         _refreshFooterView = std::make_shared<ui::PullRefreshFooterView>(frame);
-        _refreshFooterView->setDelegate(weakSelf());
+        _refreshFooterView->setDelegate(weakAs<AppMarketViewController>());
         myTableView->addSubview(_refreshFooterView);
     }
     _refreshFooterView->refreshLastUpdatedDate();
@@ -222,7 +216,7 @@ void AppMarketViewController::finishReloadingData() {
 void AppMarketViewController::beginToReloadData(int position) {
     if (position != ui::PullRefreshHeader && position != ui::PullRefreshFooter) return;
     _reloading = true;
-    std::weak_ptr<AppMarketViewController> weak = weakSelf();
+    std::weak_ptr<AppMarketViewController> weak = weakAs<AppMarketViewController>();
     sys::RunLoop::current().addTimer(sys::seconds(kPullDelay), [weak, position] {
         auto s = weak.lock();
         if (!s) return;

@@ -109,8 +109,6 @@ public:
     const std::shared_ptr<ui::PullRefreshFooterView>& refreshFooterView() const { return _refreshFooterView; }
 
 private:
-    std::shared_ptr<AppMarketViewController> self();
-    std::weak_ptr<AppMarketViewController> weakSelf();
     // Entry N of the list, when the list holds it.
     const Json* entryAt(int row) const;
     // `adlist` of a reply's data as a list (an absent or non-list value gives none).

@@ -74,10 +74,10 @@ void MoreViewController::herosSort() {
 }
 
 void MoreViewController::updateVersion() {
-    auto self = std::static_pointer_cast<MoreViewController>(shared_from_this());
+    auto keep = shared_from_this();
     auto nav = navigationController();
     auto reply = versioncheck::check(versioncheck::versionField() + "&os=ios", reply::info, nav ? nav->view() : nullptr,
-                                     std::static_pointer_cast<ui::AlertViewDelegate>(self));
+                                     weakAs<MoreViewController>());
     if (reply) _verURL = versioncheck::downloadAddress(*reply);
 }
 

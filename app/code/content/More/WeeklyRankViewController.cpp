@@ -39,10 +39,10 @@ void WeeklyRankViewController::viewDidLoad() {
     view()->setBackgroundColor(ui::Color::white());
     if (auto app = AppDelegate::shared()) app->hiddenBottomView();
 
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakAs<WeeklyRankViewController>();
     navigationItem().setLeftBarButtonItem(AppUtility::getNavBtnItemLeftWith_andTitle_andTarget(
         [weak] {
-            if (auto self = std::static_pointer_cast<WeeklyRankViewController>(weak.lock())) self->leftNavBtnClicked();
+            if (auto self = weak.lock()) self->leftNavBtnClicked();
         },
         std::string("返回")));
     // The tab's bar stays black after the screen has gone.
@@ -64,11 +64,11 @@ void WeeklyRankViewController::loadList() {
     const Json& list = values::field(reply::data(reply), "data");
     dataArray = list.is_array() ? list : Json::array();
 
-    auto self = std::static_pointer_cast<WeeklyRankViewController>(shared_from_this());
+    auto self = weakAs<WeeklyRankViewController>();
     _tableView = std::make_shared<ui::TableView>(ui::Rect{0, 0, 320, ui::Screen::main().bounds().height - 64},
                                                  ui::TableViewStyle::Plain);
-    _tableView->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
-    _tableView->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
+    _tableView->setDelegate(self);
+    _tableView->setDataSource(self);
     view()->addSubview(_tableView);
 }
 

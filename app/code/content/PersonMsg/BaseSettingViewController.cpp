@@ -6,10 +6,10 @@
 void BaseSettingViewController::viewDidLoad() { runTemplate("资料设置"); }
 
 void BaseSettingViewController::initNavBtns() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakAs<BaseSettingViewController>();
     navigationItem().setLeftBarButtonItem(AppUtility::getNavBtnItemLeftWith_andTitle_andTarget(
         [weak] {
-            if (auto self = std::static_pointer_cast<BaseSettingViewController>(weak.lock())) self->leftNavBtnClicked();
+            if (auto self = weak.lock()) self->leftNavBtnClicked();
         },
         std::string("返回")));
 }

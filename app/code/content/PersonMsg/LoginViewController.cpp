@@ -37,10 +37,10 @@ std::shared_ptr<ui::View> overlayView(const ui::ViewController& screen) {
 void LoginViewController::viewDidLoad() { runTemplate("用户登录"); }
 
 void LoginViewController::initNavBtns() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakAs<LoginViewController>();
     navigationItem().setLeftBarButtonItem(AppUtility::getNavBtnItemLeftWith_andTitle_andTarget(
         [weak] {
-            if (auto self = std::static_pointer_cast<LoginViewController>(weak.lock())) self->leftNavBtnClicked();
+            if (auto self = weak.lock()) self->leftNavBtnClicked();
         },
         std::string("返回")));
 }
@@ -49,7 +49,7 @@ void LoginViewController::initViews() {
     if (!beginInitViews()) return;
     if (auto app = AppDelegate::shared()) app->hiddenBottomView();
 
-    auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
+    auto weak = weakAs<LoginViewController>();
     auto root = view();
 
     auto panel = std::make_shared<ui::View>(ui::Rect{5, 10, 310, 80});
@@ -64,7 +64,7 @@ void LoginViewController::initViews() {
     panel->addSubview(accountLabel);
 
     _numberField = std::make_shared<ui::TextField>(ui::Rect{60, 7, 260, 20});
-    _numberField->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(self));
+    _numberField->setDelegate(weak);
     _numberField->setKeyboardType(ui::KeyboardType::NumberPad);
     _numberField->setFont(ui::Font::system(15));
     _numberField->setPlaceholder("请输入Tobrin号/手机号");
@@ -82,7 +82,7 @@ void LoginViewController::initViews() {
     panel->addSubview(passLabel);
 
     _passField = std::make_shared<ui::TextField>(ui::Rect{60, 47, 260, 20});
-    _passField->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(self));
+    _passField->setDelegate(weak);
     _passField->setKeyboardType(ui::KeyboardType::Default);
     _passField->setPlaceholder("请输入密码");
     _passField->setFont(ui::Font::system(15));
@@ -98,7 +98,6 @@ void LoginViewController::initViews() {
     hint->setFont(ui::Font::system(14));
     root->addSubview(hint);
 
-    std::weak_ptr<LoginViewController> weak = self;
     auto forget = std::make_shared<ui::Label>(ui::Rect{wt + 15, 100, 70, 20}, "(忘记密码)");
     forget->setBackgroundColor(ui::Color::clear());
     forget->setFont(ui::Font::system(14));
@@ -112,7 +111,7 @@ void LoginViewController::initViews() {
     auto makeButton = [&](ui::Rect frame, const std::string& title, ui::Color color,
                           void (LoginViewController::*action)(ui::Button&)) {
         auto button = makeFormButton(frame, title, color);
-        button->addTarget(self, action, ui::TouchUpInside);
+        button->addTarget(weak, action, ui::TouchUpInside);
         root->addSubview(button);
     };
     makeButton({10, 140, 120, 31}, "登录", ui::Color::white(), &LoginViewController::loginClicked);
@@ -121,7 +120,7 @@ void LoginViewController::initViews() {
     auto background = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
         if (auto s = weak.lock()) s->tapTouched();
     });
-    background->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self));
+    background->setDelegate(weak);
     root->addGestureRecognizer(background);
 }
 
@@ -215,7 +214,7 @@ void LoginViewController::loginClicked(ui::Button&) {
         return;
     }
     // Keep this screen alive through the wait, whatever the user does meanwhile.
-    auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
+    auto keep = shared_from_this();
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "Public/login",
                                                                  loginBody(account, password), overlayView(*this));
     // No reply, or not an object: the request layer has said what there was to say.
@@ -252,8 +251,7 @@ void LoginViewController::registerClicked(ui::Button&) {
 }
 
 void LoginViewController::fogetTap() {
-    auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
-    auto alert = ui::AlertView::make("请输入注册时的手机号", "\n", std::static_pointer_cast<ui::AlertViewDelegate>(self),
+    auto alert = ui::AlertView::make("请输入注册时的手机号", "\n", weakAs<LoginViewController>(),
                                      "确定", {"取消"});
     if (AppUtility::isIOS7()) {
         alert->setAlertViewStyle(ui::AlertViewStyle::PlainTextInput);
@@ -288,11 +286,11 @@ void LoginViewController::alertView_clickedButtonAtIndex(ui::AlertView& alert, i
         showAlert("手机号不能为空");
         return;
     }
-    auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
+    auto keep = shared_from_this();
     sms::closeWindow();
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "Public/getpass",
                                                                  "mobile=" + net::formEscape(phone), overlayView(*this));
-    sms::reopenLater(self);
+    sms::reopenLater(weakAs<LoginViewController>());
     services::Analytics::shared().event("findPass", AccountController::currentUserIdText());
     if (reply.is_object()) reply::showInfo(reply);
 }

@@ -12,8 +12,7 @@ void ModifyMoneyPassViewController::handleReply(const nlohmann::ordered_json& re
         reply::showInfo(reply);
         return;
     }
-    auto self = std::static_pointer_cast<ModifyMoneyPassViewController>(shared_from_this());
-    ui::AlertView::make("", reply::info(reply), std::static_pointer_cast<ui::AlertViewDelegate>(self), "确定")->show();
+    ui::AlertView::make("", reply::info(reply), weakAs<ModifyMoneyPassViewController>(), "确定")->show();
 }
 
 void ModifyMoneyPassViewController::alertView_clickedButtonAtIndex(ui::AlertView&, int) {

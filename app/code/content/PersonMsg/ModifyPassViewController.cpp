@@ -30,10 +30,10 @@ void ModifyPassViewController::initData() {
 }
 
 void ModifyPassViewController::initNavBtns() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakAs<ModifyPassViewController>();
     auto call = [weak](void (ModifyPassViewController::*action)()) {
         return [weak, action] {
-            if (auto self = std::static_pointer_cast<ModifyPassViewController>(weak.lock())) ((*self).*action)();
+            if (auto self = weak.lock()) ((*self).*action)();
         };
     };
     navigationItem().setLeftBarButtonItem(AppUtility::getNavBtnItemLeftWith_andTitle_andTarget(
@@ -44,10 +44,10 @@ void ModifyPassViewController::initNavBtns() {
 
 void ModifyPassViewController::initViews() {
     if (!beginInitViews()) return;
-    auto self = std::static_pointer_cast<ModifyPassViewController>(shared_from_this());
+    auto self = weakAs<ModifyPassViewController>();
     myTableView = menu::makeTable({0, 0, AppUtility::screenWidth(), 140},
-                                std::static_pointer_cast<ui::TableViewDataSource>(self),
-                                std::static_pointer_cast<ui::TableViewDelegate>(self));
+                                self,
+                                self);
     myTableView->setScrollEnabled(false);
     view()->addSubview(myTableView);
 }
@@ -69,8 +69,7 @@ ui::TableViewCellPtr ModifyPassViewController::tableView_cellForRowAtIndexPath(u
                                                              : nullptr;
         if (slot) {
             auto field = std::make_shared<ui::TextField>(ui::Rect{80, 10, 200, 20});
-            field->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(
-                std::static_pointer_cast<ModifyPassViewController>(shared_from_this())));
+            field->setDelegate(weakAs<ModifyPassViewController>());
             field->setPlaceholder(values::textField(desc, "placeText"));
             field->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
             field->setFont(ui::Font::system(16));
@@ -117,7 +116,7 @@ void ModifyPassViewController::rightNavBtnClicked() {
         {"newpass2", textOf(_new2PassText)},
     });
     // Keep this screen through the wait, whatever the user does meanwhile.
-    auto self = std::static_pointer_cast<ModifyPassViewController>(shared_from_this());
+    auto keep = shared_from_this();
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + texts_.path, body, navigationView());
     // No reply: the request layer has said what there was to say.
     if (reply.is_object()) handleReply(reply, newPass);

@@ -69,7 +69,7 @@ void PersonMsgViewController::initData() {
 
 void PersonMsgViewController::initViews() {
     if (!beginInitViews()) return;
-    auto self = std::static_pointer_cast<PersonMsgViewController>(shared_from_this());
+    auto self = weakAs<PersonMsgViewController>();
     const double w = AppUtility::screenWidth();
     const double h = AppUtility::screenHeight();
 
@@ -80,8 +80,8 @@ void PersonMsgViewController::initViews() {
     _loginBtn->addTarget(self, &PersonMsgViewController::loginClicked, ui::TouchUpInside);
     view()->addSubview(_loginBtn);
 
-    myTableView = menu::makeTable({0, 0, w, h - 88}, std::static_pointer_cast<ui::TableViewDataSource>(self),
-                                std::static_pointer_cast<ui::TableViewDelegate>(self));
+    myTableView = menu::makeTable({0, 0, w, h - 88}, self,
+                                self);
     myTableView->setHidden(true);
     view()->addSubview(myTableView);
 
@@ -112,10 +112,10 @@ void PersonMsgViewController::updateViews() {
     showIndicator(false);
     if (!_loginBtn || !myTableView) return;
     if (AccountController::isLogin()) {
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        auto weak = weakAs<PersonMsgViewController>();
         navigationItem().setRightBarButtonItem(AppUtility::getNavBtnItemRightWith_andTitle_andTarget(
             [weak] {
-                if (auto self = std::static_pointer_cast<PersonMsgViewController>(weak.lock())) self->rightNavBtnClicked();
+                if (auto self = weak.lock()) self->rightNavBtnClicked();
             },
             std::string("刷新")));
         _loginBtn->setHidden(true);
@@ -135,7 +135,7 @@ void PersonMsgViewController::rightNavBtnClicked() {
 
 void PersonMsgViewController::getUserDetail() {
     // Held through the wait: the reply is applied to this screen whatever happens meanwhile.
-    auto self = std::static_pointer_cast<PersonMsgViewController>(shared_from_this());
+    auto keep = shared_from_this();
     auto reply = NetUtility::getDataWithURLStr_andPostStr(kURLBase() + "User/getuserinfo", std::nullopt);
     if (reply.is_object()) {
         if (reply::status(reply) != 0) {
@@ -145,7 +145,7 @@ void PersonMsgViewController::getUserDetail() {
             reply::showInfo(reply);
         }
     }
-    std::weak_ptr<PersonMsgViewController> weak = self;
+    auto weak = weakAs<PersonMsgViewController>();
     sys::performOnMain([weak] {
         if (auto s = weak.lock()) s->updateViews();
     });
@@ -153,8 +153,7 @@ void PersonMsgViewController::getUserDetail() {
 
 void PersonMsgViewController::loginClicked() {
     auto login = std::make_shared<LoginViewController>();
-    login->setDelegate(std::static_pointer_cast<LoginDelegate>(
-        std::static_pointer_cast<PersonMsgViewController>(shared_from_this())));
+    login->setDelegate(weakAs<PersonMsgViewController>());
     if (auto nav = navigationController()) nav->pushViewController(login, true);
 }
 
@@ -168,8 +167,7 @@ void PersonMsgViewController::showSwitchAccountAlert() {
     const std::string recorded = recordText("coin");
     const std::string coin = recorded.empty() ? std::string("0") : recorded;
     auto alert = ui::AlertView::make("提示", "确定退出Tobrin？您已经有" + coin + "个积分了，只要再做两三个任务就能兑换了",
-                                     std::static_pointer_cast<ui::AlertViewDelegate>(
-                                         std::static_pointer_cast<PersonMsgViewController>(shared_from_this())),
+                                     weakAs<PersonMsgViewController>(),
                                      "取消", {"确定"});
     alert->setTag(kSwitchAccountAlertTag);
     alert->show();
@@ -188,9 +186,9 @@ void PersonMsgViewController::alertView_clickedButtonAtIndex(ui::AlertView& aler
 }
 
 void PersonMsgViewController::logout() {
-    auto self = std::static_pointer_cast<PersonMsgViewController>(shared_from_this());
+    auto keep = shared_from_this();
     auto nav = navigationController();
-    logOutOnServer(nav ? nav->view() : nullptr, kLogoutAlertTag, std::static_pointer_cast<ui::AlertViewDelegate>(self),
+    logOutOnServer(nav ? nav->view() : nullptr, kLogoutAlertTag, weakAs<PersonMsgViewController>(),
                    [] { services::Analytics::shared().event("loginOut", AccountController::currentUserIdText()); });
 }
 
@@ -201,8 +199,7 @@ void PersonMsgViewController::didLoginSuccess(const nlohmann::ordered_json&) {
     if (record && values::intField(*record, "pid") != 0) return;
     if (auto app = AppDelegate::shared()) app->hiddenBottomView();
     auto editor = std::make_shared<BaseSettingViewController>();
-    editor->setDelegate(std::static_pointer_cast<BaseSettingDelegate>(
-        std::static_pointer_cast<PersonMsgViewController>(shared_from_this())));
+    editor->setDelegate(weakAs<PersonMsgViewController>());
     if (auto nav = navigationController()) nav->pushViewController(editor, false);
 }
 
@@ -240,7 +237,7 @@ ui::TableViewCellPtr PersonMsgViewController::tableView_cellForRowAtIndexPath(ui
             auto settings = ui::Button::make(ui::Button::Type::Custom, {228, 22, 72, 24});
             settings->setImage(AppUtility::getLocalImage("mine_setinfo_normal"), ui::Normal);
             settings->setImage(AppUtility::getLocalImage("mine_setinfo_press"), ui::Highlighted);
-            settings->addTarget(std::static_pointer_cast<PersonMsgViewController>(shared_from_this()),
+            settings->addTarget(weakAs<PersonMsgViewController>(),
                                 &PersonMsgViewController::myMsgClicked, ui::TouchUpInside);
             content->addSubview(settings);
         } else if (ip.section == 1 || ip.section == 2) {

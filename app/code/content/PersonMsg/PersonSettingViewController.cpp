@@ -46,20 +46,20 @@ void PersonSettingViewController::initData() {
 }
 
 void PersonSettingViewController::initNavBtns() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakAs<PersonSettingViewController>();
     navigationItem().setLeftBarButtonItem(AppUtility::getNavBtnItemLeftWith_andTitle_andTarget(
         [weak] {
-            if (auto self = std::static_pointer_cast<PersonSettingViewController>(weak.lock())) self->leftNavBtnClicked();
+            if (auto self = weak.lock()) self->leftNavBtnClicked();
         },
         std::string("返回")));
 }
 
 void PersonSettingViewController::initViews() {
     if (!beginInitViews()) return;
-    auto self = std::static_pointer_cast<PersonSettingViewController>(shared_from_this());
+    auto self = weakAs<PersonSettingViewController>();
     myTableView = menu::makeTable({0, 0, AppUtility::screenWidth(), AppUtility::screenHeight() - 50},
-                                std::static_pointer_cast<ui::TableViewDataSource>(self),
-                                std::static_pointer_cast<ui::TableViewDelegate>(self));
+                                self,
+                                self);
     view()->addSubview(myTableView);
 }
 
@@ -104,9 +104,8 @@ void PersonSettingViewController::tableView_didSelectRowAtIndexPath(ui::TableVie
 }
 
 void PersonSettingViewController::askForMoneyPass() {
-    auto self = std::static_pointer_cast<PersonSettingViewController>(shared_from_this());
     ui::AlertView::make("系统提示", "提现密码将通过短信发送到您的注册手机上，确定找回吗？",
-                        std::static_pointer_cast<ui::AlertViewDelegate>(self), "确定", {"取消"})
+                        weakAs<PersonSettingViewController>(), "确定", {"取消"})
         ->show();
 }
 
@@ -120,12 +119,12 @@ void PersonSettingViewController::alertView_clickedButtonAtIndex(ui::AlertView&,
 }
 
 void PersonSettingViewController::findMoneyPass() {
-    auto self = std::static_pointer_cast<PersonSettingViewController>(shared_from_this());
+    auto keep = shared_from_this();
     // Closed before the request goes out, so a second answer while it waits sends nothing.
     sms::closeWindow();
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "User/getpaypass", std::nullopt,
                                                                  navigationView());
-    sms::reopenLater(self);
+    sms::reopenLater(weakAs<PersonSettingViewController>());
     if (!reply.is_object()) return;
     reply::showInfo(reply);
     services::Analytics::shared().event("findMoneyPass", AccountController::currentUserIdText());

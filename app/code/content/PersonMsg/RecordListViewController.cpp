@@ -68,14 +68,14 @@ void RecordListViewController::leftNavBtnClicked() {
 
 void RecordListViewController::initViews() {
     if (!beginInitViews()) return;
-    auto self = std::static_pointer_cast<RecordListViewController>(shared_from_this());
+    auto self = weakAs<RecordListViewController>();
     myTableView = std::make_shared<ui::TableView>(
         ui::Rect{0, 0, AppUtility::screenWidth(), AppUtility::screenHeight() - 40}, ui::TableViewStyle::Plain);
     myTableView->setBackgroundColor(ui::Color::white());
     myTableView->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     myTableView->setBackgroundView(nullptr);
-    myTableView->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-    myTableView->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
+    myTableView->setDataSource(self);
+    myTableView->setDelegate(self);
     view()->addSubview(myTableView);
 }
 
@@ -90,8 +90,7 @@ void RecordListViewController::getRecordDetail() {
     _tableArray.reset();
     _curPage = 1;
     _tableNeedLoadMore = false;
-    std::weak_ptr<RecordListViewController> weak =
-        std::static_pointer_cast<RecordListViewController>(shared_from_this());
+    auto weak = weakAs<RecordListViewController>();
     sys::spawnThread([weak, url = url(), body = nextPageBody()] {
         Json reply = NetUtility::getDataWithURLStr_andPostStr(url, body);
         sys::performOnMain([weak, reply = std::move(reply)] {
@@ -106,12 +105,12 @@ void RecordListViewController::getRecordDetail() {
 
 void RecordListViewController::getMoreRecordDetail() {
     // Held through the wait; taps on the footer meanwhile find the flag cleared.
-    auto self = std::static_pointer_cast<RecordListViewController>(shared_from_this());
+    auto keep = shared_from_this();
     _tableNeedLoadMore = false;
     Json reply = NetUtility::getDataWithURLStr_andPostStr(url(), nextPageBody());
     if (!navigationController()) return;
     takePage(reply, true);
-    std::weak_ptr<RecordListViewController> weak = self;
+    auto weak = weakAs<RecordListViewController>();
     sys::performOnMain([weak] {
         if (auto s = weak.lock()) s->updateViews();
     });

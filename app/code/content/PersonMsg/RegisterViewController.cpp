@@ -38,17 +38,17 @@ void RegisterViewController::viewDidUnload() {
 }
 
 void RegisterViewController::initNavBtns() {
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakAs<RegisterViewController>();
     navigationItem().setLeftBarButtonItem(AppUtility::getNavBtnItemLeftWith_andTitle_andTarget(
         [weak] {
-            if (auto self = std::static_pointer_cast<RegisterViewController>(weak.lock())) self->leftNavBtnClicked();
+            if (auto self = weak.lock()) self->leftNavBtnClicked();
         },
         std::string("返回")));
 }
 
 void RegisterViewController::initViews() {
     if (!beginInitViews()) return;
-    auto self = std::static_pointer_cast<RegisterViewController>(shared_from_this());
+    auto weak = weakAs<RegisterViewController>();
     auto root = view();
 
     _numberField = std::make_shared<ui::TextField>(ui::Rect{6, 10, 300, 28});
@@ -77,7 +77,7 @@ void RegisterViewController::initViews() {
     check->setImage(AppUtility::getLocalImage("form_chk_checked"), ui::Selected);
     check->setSelected(true);
     isSelected = 1;
-    check->addTarget(self, &RegisterViewController::agreeClicked, ui::TouchUpInside);
+    check->addTarget(weak, &RegisterViewController::agreeClicked, ui::TouchUpInside);
     root->addSubview(check);
 
     auto agree = std::make_shared<ui::Label>(ui::Rect{35, 90, 110, 20}, "我已阅读并同意");
@@ -85,7 +85,6 @@ void RegisterViewController::initViews() {
     agree->setBackgroundColor(ui::Color::clear());
     root->addSubview(agree);
 
-    std::weak_ptr<RegisterViewController> weak = self;
     auto terms = std::make_shared<ui::Label>(ui::Rect{140, 90, 110, 20}, "《服务条款》");
     terms->setFont(ui::Font::system(15));
     terms->setTextColor(ui::Color::blue());
@@ -99,7 +98,7 @@ void RegisterViewController::initViews() {
     auto makeButton = [&](ui::Rect frame, const std::string& title, ui::Color color,
                           void (RegisterViewController::*action)(ui::Button&)) {
         auto button = makeFormButton(frame, title, color);
-        button->addTarget(self, action, ui::TouchUpInside);
+        button->addTarget(weak, action, ui::TouchUpInside);
         root->addSubview(button);
     };
     makeButton({10, 115, 120, 31}, "新用户注册", ui::Color::white(), &RegisterViewController::registerClicked);
@@ -147,13 +146,13 @@ void RegisterViewController::registerClicked(ui::Button&) {
     }
     if (_numberField->isFirstResponder()) _numberField->resignFirstResponder();
 
-    auto self = std::static_pointer_cast<RegisterViewController>(shared_from_this());
+    auto keep = shared_from_this();
     sms::closeWindow();
     nlohmann::ordered_json fields = {{"mobile", number}};
     auto nav = navigationController();
     auto reply = NetUtility::getDataWithURLStr_andPostDict_andView(kURLBase() + "Public/reg", fields,
                                                                   nav ? nav->view() : nullptr);
-    sms::reopenLater(self);
+    sms::reopenLater(weakAs<RegisterViewController>());
     if (!reply.is_object()) return;
     reply::showInfo(reply);
     if (reply::status(reply) != 0)

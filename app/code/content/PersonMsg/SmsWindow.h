@@ -30,8 +30,10 @@ inline void closeWindow() { isTimer = 0; }
 // calls the screen's timerFired() 60 seconds later. The timer holds the screen until then, so the
 // window reopens even when the user has left that screen.
 template <class Screen>
-void reopenLater(const std::shared_ptr<Screen>& screen) {
-    sys::RunLoop::main().addTimer(sys::seconds(kWindowSeconds), [screen] { screen->timerFired(); });
+void reopenLater(const std::weak_ptr<Screen>& screen) {
+    sys::RunLoop::main().addTimer(sys::seconds(kWindowSeconds), [held = screen.lock()] {
+        if (held) held->timerFired();
+    });
 }
 
 // What each screen's timerFired() does.

@@ -55,19 +55,19 @@ void SettingViewController::sendToWebNumber(int index) {
 }
 
 void SettingViewController::updateVersion() {
-    auto self = std::static_pointer_cast<SettingViewController>(shared_from_this());
+    auto keep = shared_from_this();
     auto nav = navigationController();
     auto reply = versioncheck::check(
         versioncheck::versionField(), [](const nlohmann::ordered_json& r) { return values::textField(reply::data(r), "con"); },
-        nav ? nav->view() : nullptr, std::static_pointer_cast<ui::AlertViewDelegate>(self));
+        nav ? nav->view() : nullptr, weakAs<SettingViewController>());
     // The reply's download address, for "立即更新".
     if (reply) _verURL = versioncheck::downloadAddress(*reply);
 }
 
 void SettingViewController::logout() {
-    auto self = std::static_pointer_cast<SettingViewController>(shared_from_this());
+    auto keep = shared_from_this();
     auto nav = navigationController();
-    logOutOnServer(nav ? nav->view() : nullptr, kLogoutAlertTag, std::static_pointer_cast<ui::AlertViewDelegate>(self));
+    logOutOnServer(nav ? nav->view() : nullptr, kLogoutAlertTag, weakAs<SettingViewController>());
 }
 
 void SettingViewController::alertView_clickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) {

@@ -10,8 +10,8 @@
 
 namespace menu {
 
-std::shared_ptr<ui::TableView> makeTable(ui::Rect frame, const std::shared_ptr<ui::TableViewDataSource>& dataSource,
-                                         const std::shared_ptr<ui::TableViewDelegate>& delegate) {
+std::shared_ptr<ui::TableView> makeTable(ui::Rect frame, const std::weak_ptr<ui::TableViewDataSource>& dataSource,
+                                         const std::weak_ptr<ui::TableViewDelegate>& delegate) {
     const bool ios7 = AppUtility::isIOS7();
     if (ios7) frame = {10, frame.y, AppUtility::screenWidth() - 20, AppUtility::screenHeight() - 88};
     auto table = std::make_shared<ui::TableView>(frame, ui::TableViewStyle::Grouped);

@@ -16,8 +16,8 @@ inline constexpr double kDeselectDelay = 0.1;
 // The grouped table of a menu screen: at `frame`, or from system 7 on at (10, y, W - 20, H - 88)
 // without scroll indicators, y being the frame's; clear, with no background view, filled and told by the screen. The
 // caller adds it to its view.
-std::shared_ptr<ui::TableView> makeTable(ui::Rect frame, const std::shared_ptr<ui::TableViewDataSource>& dataSource,
-                                         const std::shared_ptr<ui::TableViewDelegate>& delegate);
+std::shared_ptr<ui::TableView> makeTable(ui::Rect frame, const std::weak_ptr<ui::TableViewDataSource>& dataSource,
+                                         const std::weak_ptr<ui::TableViewDelegate>& delegate);
 
 // The key of a row's description: "%d%d" of its section and row.
 std::string rowKey(ui::IndexPath ip);

@@ -17,11 +17,11 @@ ui::TableViewCellPtr MenuViewController::tableView_cellForRowAtIndexPath(ui::Tab
 }
 
 void MenuViewController::addMenuTable(ui::Rect frame) {
-    auto self = std::static_pointer_cast<MenuViewController>(shared_from_this());
+    auto self = weakAs<MenuViewController>();
     myTableView = std::make_shared<ui::TableView>(frame, ui::TableViewStyle::Grouped);
     myTableView->setBackgroundColor(ui::Color::clear());
     myTableView->setBackgroundView(nullptr);
-    myTableView->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
-    myTableView->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
+    myTableView->setDataSource(self);
+    myTableView->setDelegate(self);
     view()->addSubview(myTableView);
 }

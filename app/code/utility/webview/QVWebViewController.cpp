@@ -17,10 +17,10 @@ QVWebViewController::~QVWebViewController() {
 void QVWebViewController::viewDidLoad() {
     ZEZController::viewDidLoad();
 
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakAs<QVWebViewController>();
     auto call = [weak](void (QVWebViewController::*op)()) {
         return [weak, op] {
-            if (auto self = std::static_pointer_cast<QVWebViewController>(weak.lock())) ((*self).*op)();
+            if (auto self = weak.lock()) ((*self).*op)();
         };
     };
     navigationItem().setLeftBarButtonItem(AppUtility::getNavBtnItemLeftWith_andTitle_andTarget(
@@ -32,10 +32,9 @@ void QVWebViewController::viewDidLoad() {
 
     const double w = AppUtility::screenWidth();
     const double h = AppUtility::screenHeight();
-    auto self = std::static_pointer_cast<QVWebViewController>(shared_from_this());
 
     _webView = std::make_shared<ui::WebView>(ui::Rect{0, 0, w, h - 80});
-    _webView->setDelegate(std::static_pointer_cast<ui::WebViewDelegate>(self));
+    _webView->setDelegate(weak);
     _webView->setBackgroundColor(ui::Color::white());
     _webView->loadRequest(_urlStr);
     view()->addSubview(_webView);
@@ -48,7 +47,7 @@ void QVWebViewController::viewDidLoad() {
         button->setImage(AppUtility::getLocalImage(normal), ui::Normal);
         button->setImage(AppUtility::getLocalImage(pressed), ui::Highlighted);
         button->setEnabled(enabled);
-        button->addTarget(self, action, ui::TouchUpInside);
+        button->addTarget(weak, action, ui::TouchUpInside);
         bar->addSubview(button);
         return button;
     };

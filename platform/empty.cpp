@@ -1,1 +1,0 @@
-// Placeholder so a folder without sources still makes a library.
