@@ -18,9 +18,12 @@
 #include "code/content/PersonMsg/PersonMsgViewController.h"
 #include "code/content/PersonMsg/PersonSettingViewController.h"
 #include "code/content/PersonMsg/RegisterViewController.h"
+#include "code/content/PersonMsg/promotionCernter/ApplyCenterViewController.h"
 #include "code/content/PersonMsg/promotionCernter/ApplyDetailViewController.h"
 #include "code/content/PersonMsg/promotionCernter/ScoreDetailViewController.h"
 #include "code/content/PersonMsg/wealthCenter/MoneyRecordViewController.h"
+#include "code/content/PersonMsg/wealthCenter/applyMoneyViewController.h"
+#include "code/content/PersonMsg/wealthCenter/wealthCenterViewController.h"
 #include "code/content/Setting/RedeemViewController.h"
 #include "code/content/Setting/SettingViewController.h"
 #include "code/utility/UExtend/ZEZActionSheet.h"
@@ -94,7 +97,9 @@ Entry actionSheet() {
 const std::map<std::string, Entry>& catalogue() {
     static const std::map<std::string, Entry> screens{
         {"AppMarketViewController", plain<AppMarketViewController>()},
+        {"ApplyCenterViewController", plain<ApplyCenterViewController>()},
         {"ApplyDetailViewController", plain<ApplyDetailViewController>()},
+        {"applyMoneyViewController", plain<applyMoneyViewController>()},
         {"BaseSettingViewController", plain<BaseSettingViewController>()},
         {"ChouJiangViewController", plain<ChouJiangViewController>()},
         {"DianJoyViewController", hostedWall()},
@@ -115,6 +120,7 @@ const std::map<std::string, Entry>& catalogue() {
         {"SettingViewController", plain<SettingViewController>()},
         {"ZEZActionSheet", actionSheet()},
         {"ZEZInputController", composer()},
+        {"wealthCenterViewController", plain<wealthCenterViewController>()},
     };
     return screens;
 }

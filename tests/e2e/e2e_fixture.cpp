@@ -41,6 +41,8 @@ void EndToEnd::SetUp() {
     ho.settings["o2omobi_app_id"] = std::string(32, 'a');
     ho.settings["o2omobi_app_secret"] = std::string(32, 'b');
     ho.settings["phone_number"] = "13900000000";
+    // Payouts are signed with the constant the server shares.
+    ho.settings["pay_sign_key"] = serverSetting("pay_sign_key");
     h = std::make_unique<test::AppHarness>(ho);
     // The server's version is the bundle's: the start-up check has nothing to say.
     ASSERT_FALSE(h->topAlert()) << alertMessage();
@@ -109,6 +111,12 @@ Credentials EndToEnd::registerOnPhone(const std::string& mobile) {
     EXPECT_EQ(alertMessage(), "注册成功，Tobrin帐号和密码已通过短信发送到您的手机，请注意查收");
     dismissAlerts();
     return credentialsFrom(mobile);
+}
+
+std::string EndToEnd::payPassword(const std::string& mobile) const {
+    std::smatch m;
+    const std::string sms = lastSms(mobile);
+    return std::regex_search(sms, m, std::regex("提现密码：(\\w+)")) ? std::string(m[1]) : std::string();
 }
 
 Credentials EndToEnd::registerOnServer(const std::string& mobile) {

@@ -49,6 +49,8 @@ protected:
     // A registration on this phone: the mine tab's login screen, "新用户注册", the number, the
     // server's answer; the credentials of its text message. The registration screen stays on top.
     Credentials registerOnPhone(const std::string& mobile);
+    // The withdrawal password the registration text message carried ("" when none).
+    std::string payPassword(const std::string& mobile) const;
     // A user made straight on the server (no screens), as another phone would have.
     Credentials registerOnServer(const std::string& mobile);
     // What the server holds about an account, read from its database.

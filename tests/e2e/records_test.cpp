@@ -52,12 +52,6 @@ protected:
         std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
         return buf;
     }
-    // The withdrawal password the registration text message carried.
-    std::string payPassword(const std::string& mobile) const {
-        std::smatch m;
-        const std::string sms = lastSms(mobile);
-        return std::regex_search(sms, m, std::regex("提现密码：(\\w+)")) ? std::string(m[1]) : std::string();
-    }
     // The lists show dates in the users' zone.
     test::UsersTimeZone zone;
 };

@@ -13,6 +13,7 @@
 #include "reference_picture.h"
 #include "scenes.h"
 #include "api.h"
+#include "support/payout_cases.h"
 #include "sys/runloop.h"
 #include "ui/alert_view.h"
 #include "ui/control.h"
@@ -49,6 +50,15 @@ void openRanking(test::AppHarness& h, const std::string& screen, const std::stri
     EXPECT_TRUE(h.shows(middleHeader)) << h.screenText();
     EXPECT_TRUE(h.shows("第5名")) << h.screenText();
     EXPECT_FALSE(h.bottomBarVisible());
+}
+
+// The redeem tab's row for a kind, tapped: the payout form, once its push is done.
+void openPayoutForm(test::AppHarness& h, const std::string& kind) {
+    h.tapTab(3);
+    h.advance(1);
+    h.tap(kind);
+    h.advance(1);
+    EXPECT_EQ(h.topScreen()->title(), kind) << h.screenText();
 }
 
 const Scene kScenes[] = {
@@ -314,6 +324,71 @@ const Scene kScenes[] = {
          h.open("ZEZActionSheet");
          h.advance(1);
          EXPECT_TRUE(h.shows("内容区域")) << h.screenText();
+         return {};
+     }},
+    {"redeem", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         h.tapTab(3);
+         // The running line part of the way across.
+         h.advance(10);
+         EXPECT_TRUE(h.shows("支付宝充值")) << h.screenText();
+         EXPECT_TRUE(h.bottomBarVisible());
+         return {};
+     }},
+    {"payout_qq", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         openPayoutForm(h, "Q币充值");
+         // A number typed, an entry chosen, the password masked.
+         test::fillPayoutField(h, "请输入QQ号", "12345678");
+         test::pickPayoutEntry(h, "数量", "2个Q币");
+         test::fillPayoutField(h, "请输入提现密码", "123456");
+         h.command("return");
+         h.advance(1);
+         EXPECT_TRUE(h.shows("2个Q币")) << h.screenText();
+         return {};
+     }},
+    {"payout_phone", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         openPayoutForm(h, "话费充值");
+         EXPECT_TRUE(h.shows("请选择话费金额")) << h.screenText();
+         return {};
+     }},
+    {"payout_alipay", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         openPayoutForm(h, "支付宝充值");
+         EXPECT_TRUE(h.shows("请输入支付宝帐号")) << h.screenText();
+         return {};
+     }},
+    {"payout_tenpay", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         openPayoutForm(h, "财付通充值");
+         // The keyboard up: the table shortened, the field being typed into.
+         test::fillPayoutField(h, "请输入财付通帐号", "10001");
+         h.advance(1);
+         EXPECT_TRUE(h.shows("请选择提现金额")) << h.screenText();
+         return {};
+     }},
+    {"payout_picker", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         openPayoutForm(h, "支付宝充值");
+         h.tap("金额");
+         EXPECT_EQ(h.command("pick 100元"), "");
+         h.advance(1);
+         EXPECT_TRUE(h.shows("完成")) << h.screenText();
+         return {};
+     }},
+    {"wealth_centre", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         h.open("wealthCenterViewController");
+         h.advance(1);
+         EXPECT_TRUE(h.shows("申请记录")) << h.screenText();
+         return {};
+     }},
+    {"promotion_centre", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         h.open("ApplyCenterViewController");
+         h.advance(1);
+         EXPECT_TRUE(h.shows("推广明细")) << h.screenText();
          return {};
      }},
     {"dianjoy_loading", shots::laterLaunch(), {},

@@ -72,6 +72,7 @@ protected:
         std::string paypass;
         std::int64_t time = kStart;
         std::string key;  // signing constant; empty: the server's
+        std::string signedAmount;  // the amount the signature covers; empty: the one sent
     };
 
     // The body and sign exactly as the payout form builds them.
@@ -98,7 +99,8 @@ protected:
         std::string key = q.key.empty() ? setting("pay_sign_key") : q.key;
         f.emplace_back("sign", crypto::md5_hex("Paypass=" + q.paypass + "&Paytype=" + q.paytype +
                                                "&os=ios&Version=1.0&timetamp=" + t + "&keypass=" + key +
-                                               "&number=" + q.account + "&Amount=" + q.amount));
+                                               "&number=" + q.account + "&Amount=" +
+                                               (q.signedAmount.empty() ? q.amount : q.signedAmount)));
         return post("Pay/index", form(f), a.cookie);
     }
 };
@@ -118,6 +120,10 @@ TEST_F(PayoutTest, PayoutChecksSignTimePasswordAndPoints) {
         Request q = good;
         q.key = std::string(26, 'a');
         refused.push_back({"other signing constant", q});
+        q = good;
+        q.amount = "30";
+        q.signedAmount = "10";
+        refused.push_back({"amount changed after signing", q});
         q = good;
         q.paypass = "wrong";
         refused.push_back({"wrong withdrawal password", q});
@@ -174,6 +180,46 @@ TEST_F(PayoutTest, PayoutChecksSignTimePasswordAndPoints) {
     EXPECT_EQ(rows[1]["amount"], "10元");
     EXPECT_NE(rows[1]["content22"].get<std::string>().find("pay@example.com"), std::string::npos);
     EXPECT_EQ(rows[1]["addtime"], kStart);
+}
+
+// Every amount each kind offers is paid out; the one between two offered amounts is not.
+TEST_F(PayoutTest, PayoutAcceptsEveryAmountItsKindOffers) {
+    struct Case {
+        const char* paytype;
+        const char* account;
+        std::vector<int> accepted, refused;
+    };
+    const std::vector<int> withdrawals = {10, 30, 50, 100, 200, 300, 500, 1000};
+    const Case cases[] = {
+        {"qq", "12345678", {1, 2, 3, 4, 5}, {6, 10}},
+        {"mobile", "13800138000", {10, 20}, {5, 15, 30}},
+        {"alipay", "pay@example.com", withdrawals, {20, 40, 2000}},
+        {"tenpay", "10001", withdrawals, {20, 150, 999}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        Account a = new_user("1390000005" + std::to_string(n));
+        // A postback credits at most 100000 points.
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(postback(a.account, 100000, "seed" + std::to_string(n) + "-" + std::to_string(i)).status(), 1);
+        ++n;
+        Request q;
+        q.paytype = c.paytype;
+        q.account = c.account;
+        q.paypass = a.pay_password;
+        for (int amount : c.accepted) {
+            q.amount = std::to_string(amount);
+            ++q.time;  // a fresh signature each time
+            Reply r = pay(a, q);
+            EXPECT_EQ(r.status(), 1) << c.paytype << " " << amount << ": " << r.body;
+        }
+        for (int amount : c.refused) {
+            q.amount = std::to_string(amount);
+            ++q.time;
+            Reply r = pay(a, q);
+            EXPECT_EQ(r.info(), "兑换金额不正确") << c.paytype << " " << amount << ": " << r.body;
+        }
+    }
 }
 
 TEST_F(PayoutTest, PayoutMayCostTheWholeBalanceAndNotAPointMore) {

@@ -13,7 +13,7 @@ namespace menu {
 std::shared_ptr<ui::TableView> makeTable(ui::Rect frame, const std::weak_ptr<ui::TableViewDataSource>& dataSource,
                                          const std::weak_ptr<ui::TableViewDelegate>& delegate) {
     const bool ios7 = AppUtility::isIOS7();
-    if (ios7) frame = {10, 0, AppUtility::screenWidth() - 20, AppUtility::screenHeight() - 88};
+    if (ios7) frame = {10, frame.y, AppUtility::screenWidth() - 20, AppUtility::screenHeight() - 88};
     auto table = std::make_shared<ui::TableView>(frame, ui::TableViewStyle::Grouped);
     if (ios7) {
         table->setShowsHorizontalScrollIndicator(false);
@@ -56,15 +56,15 @@ void setOrangeSelectedBackground(ui::TableViewCell& cell) {
 }
 
 ui::TableViewCellPtr iconRow(ui::TableView& table, ui::IndexPath ip, const nlohmann::ordered_json& tableDict,
-                             const std::string& identifier, int iconTag, int nameTag) {
+                             const std::string& identifier, int iconTag, int nameTag, IconRowLayout layout) {
     auto cell = table.cellForRowAtIndexPath(ip);
     if (!cell) {
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, identifier);
         cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
-        auto icon = std::make_shared<ui::ImageView>(ui::Rect{5, 5, 30, 30});
+        auto icon = std::make_shared<ui::ImageView>(layout.icon);
         icon->setTag(iconTag);
         cell->contentView()->addSubview(icon);
-        auto name = std::make_shared<ui::Label>(ui::Rect{45, 10, 80, 20});
+        auto name = std::make_shared<ui::Label>(layout.name);
         name->setTag(nameTag);
         name->setFont(ui::Font::system(16));
         name->setBackgroundColor(ui::Color::clear());

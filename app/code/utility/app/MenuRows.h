@@ -13,8 +13,8 @@ namespace menu {
 
 inline constexpr double kDeselectDelay = 0.1;
 
-// The grouped table of a menu screen: at `frame`, or from system 7 on at (10, 0, W - 20, H - 88)
-// without scroll indicators; clear, with no background view, filled and told by the screen. The
+// The grouped table of a menu screen: at `frame`, or from system 7 on at (10, y, W - 20, H - 88)
+// without scroll indicators, y being the frame's; clear, with no background view, filled and told by the screen. The
 // caller adds it to its view.
 std::shared_ptr<ui::TableView> makeTable(ui::Rect frame, const std::weak_ptr<ui::TableViewDataSource>& dataSource,
                                          const std::weak_ptr<ui::TableViewDelegate>& delegate);
@@ -40,12 +40,18 @@ void deselectLater(const std::shared_ptr<ui::TableView>& table);
 // row shows orange until it is deselected.
 void setOrangeSelectedBackground(ui::TableViewCell& cell);
 
+// Where an icon-and-name row puts its icon and its name, in the cell's content view.
+struct IconRowLayout {
+    ui::Rect icon{5, 5, 30, 30};
+    ui::Rect name{45, 10, 80, 20};
+};
+
 // The icon-and-name row of a menu. Takes the cell the table already shows at the row, or builds one
-// (default style, the identifier, a disclosure indicator; an image view (5, 5, 30, 30) tagged
-// iconTag and a label (45, 10, 80, 20) tagged nameTag in system font 16, clear, white when
+// (default style, the identifier, a disclosure indicator; an image view at layout.icon tagged
+// iconTag and a label at layout.name tagged nameTag in system font 16, clear, white when
 // highlighted). Every time: the image named by the row's `img` and the text of its `name`, looked
 // up in tableDict under rowKey, and the orange highlight.
 ui::TableViewCellPtr iconRow(ui::TableView& table, ui::IndexPath ip, const nlohmann::ordered_json& tableDict,
-                             const std::string& identifier, int iconTag, int nameTag);
+                             const std::string& identifier, int iconTag, int nameTag, IconRowLayout layout = {});
 
 }  // namespace menu

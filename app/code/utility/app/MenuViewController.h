@@ -35,6 +35,7 @@ protected:
     // The grouped menu table at frame, clear and without background view, this screen its data
     // source and delegate, added to the view.
     void addMenuTable(ui::Rect frame);
+    const std::string& cellIdentifier() const { return _cellIdentifier; }
 
     std::shared_ptr<ui::TableView> myTableView;
     nlohmann::ordered_json _tableDict = nlohmann::ordered_json::object();
