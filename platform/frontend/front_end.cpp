@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "frontend/screen_reader.h"
+#include "net/http.h"
 #include "render/painter.h"
 #include "services/offer_network.h"
 #include "sys/bundle.h"
@@ -203,22 +204,17 @@ bool placeCaret(ui::Window& window, const std::string& where, std::ostream& out)
 }
 }  // namespace
 
-void runUntilSettled(double settle, double limit) {
+void runUntilSettled(double limit) {
     auto& loop = sys::RunLoop::main();
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(limit));
-    const auto settleFor = sys::seconds(settle);
     while (clock::now() < deadline) {
         loop.drain();
-        bool busy = sys::runningSpawnedThreads() > 0;
+        // Everything that can still change the screen is one of the loop's own sources: a request
+        // in flight (its socket), a background load (it posts to the loop when it ends) or a timer.
+        bool busy = sys::runningSpawnedThreads() > 0 || net::activeTransfers() > 0 || loop.hasReadyWork();
         if (auto next = loop.nextTimerTime(); next && *next - sys::Clock::current().now() <= sys::seconds(1)) busy = true;
-        if (!busy) {
-            // Quiet for a moment: done unless something arrives meanwhile.
-            if (!loop.runOnce(settleFor)) return;
-            continue;
-        }
-        // The loop wakes for its own sources: a timer falling due, a posted task, a socket, and a
-        // background load that ends (it posts to the main loop).
+        if (!busy) return;
         loop.runOnce(std::chrono::duration_cast<sys::Clock::Duration>(deadline - clock::now()));
     }
 }

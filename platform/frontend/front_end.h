@@ -26,9 +26,9 @@ struct Hooks {
 // calls boot() to launch the application, then runs the chosen front end. Returns the exit code.
 int runApplication(const std::vector<std::string>& args, const std::function<Hooks()>& boot);
 
-// Runs the main loop until nothing is ready, no background load is running and no timer is due
-// within `settle` seconds of real time (animations finish), or until `limit` seconds pass.
-void runUntilSettled(double settle = 0.05, double limit = 15);
+// Runs the main loop until nothing is ready, no background load or request is running and no timer
+// is due within a second (animations finish), or until `limit` seconds pass.
+void runUntilSettled(double limit = 15);
 
 // One console command against the key window. Returns false for "quit". Messages go to `out`.
 bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out);

@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+#include "support/fake_server.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -129,4 +131,22 @@ TEST_F(Console, OpensAScreenByItsClassNameAndListsTheNamesItKnows) {
     ASSERT_NE(refusal, std::string::npos) << run.output;
     EXPECT_NE(run.output.find(" LoginViewController", refusal), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("== 用户登录 ==", refusal), std::string::npos) << run.output;
+}
+
+// A screen is printed once what it waits for has come: a page slower than any timer the request
+// layer sets is still waited for, and then nothing more.
+TEST_F(Console, PrintsAScreenOnceItsSlowPageHasCome) {
+    const std::string swipe = "drag 300 200 20 200\n";
+    ASSERT_EQ(runConsole(dir_, swipe + swipe + swipe + "tap yindao_btn_1\nquit\n").status, 0);
+    test::FakeServer server;
+    server.script("Public/adlist", test::Reply::envelope(1, "", {{"adlist", nlohmann::ordered_json::array()}}));
+    server.script("Content/lists/pid/1", test::Reply::text("<html><body><p>SlowNotice</p></body></html>")
+                                             .withDelay(std::chrono::milliseconds(1500)));
+    ConsoleRun run = runConsole(dir_, "tab 2\ntap 通知公告\nquit\n", "--network=on --base_url=" + server.baseUrl());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto tapped = run.output.find("> ", run.output.find("> ") + 2);
+    ASSERT_NE(tapped, std::string::npos) << run.output;
+    const auto notice = run.output.find("SlowNotice", tapped);
+    ASSERT_NE(notice, std::string::npos) << run.output;
+    EXPECT_LT(notice, run.output.find("> ", tapped + 2)) << "the screen was printed before its page came:\n" << run.output;
 }
