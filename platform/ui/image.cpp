@@ -1,6 +1,5 @@
 #include "ui/image.h"
 
-#include <cairo.h>
 #include <png.h>
 
 #include <csetjmp>
@@ -10,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace ui {
 
@@ -28,24 +28,37 @@ std::string dirLocked() {
     return gDir;
 }
 
-// The "Title" text chunk of a PNG file (tEXt, zTXt or iTXt before the pixels), or "".
-std::string pngTitle(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return {};
+// What a PNG file says of itself before its pixels: the size in pixels and the "Title" text chunk
+// (tEXt, zTXt or iTXt), or "". The pixels are left for the painter, which decodes them once it
+// draws the picture. Nothing when the file is not a PNG cairo could draw.
+struct PngHeader {
+    int width = 0, height = 0;
     std::string title;
+};
+
+std::optional<PngHeader> readPngHeader(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return std::nullopt;
+    std::optional<PngHeader> header;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png && info && !setjmp(png_jmpbuf(png))) {
         png_init_io(png, file);
         png_read_info(png, info);
+        PngHeader h;
+        h.width = static_cast<int>(png_get_image_width(png, info));
+        h.height = static_cast<int>(png_get_image_height(png, info));
         png_textp texts = nullptr;
         int count = png_get_text(png, info, &texts, nullptr);
-        for (int i = 0; i < count && title.empty(); ++i)
-            if (std::string(texts[i].key) == "Title" && texts[i].text) title.assign(texts[i].text);
+        for (int i = 0; i < count && h.title.empty(); ++i)
+            if (std::string(texts[i].key) == "Title" && texts[i].text) h.title.assign(texts[i].text);
+        // cairo's image surfaces stop at 32767 pixels a side.
+        constexpr int kMaxSide = 32767;
+        if (h.width > 0 && h.height > 0 && h.width <= kMaxSide && h.height <= kMaxSide) header = std::move(h);
     }
     png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
     std::fclose(file);
-    return title;
+    return header;
 }
 
 bool endsWith(const std::string& s, const std::string& tail) {
@@ -66,18 +79,14 @@ ImagePtr loadLocked(const std::string& name) {
 ImagePtr Image::fromFile(const std::string& path, const std::string& name) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
-    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return nullptr;
-    }
+    auto header = readPngHeader(path);
+    if (!header) return nullptr;
     auto img = std::make_shared<Image>();
     img->name = name.empty() ? std::filesystem::path(path).stem().string() : name;
     img->path = path;
     img->scale = endsWith(std::filesystem::path(path).stem().string(), "@2x") ? 2 : 1;
-    img->size = {cairo_image_surface_get_width(s) / img->scale, cairo_image_surface_get_height(s) / img->scale};
-    cairo_surface_destroy(s);
-    img->drawnText = pngTitle(path);
+    img->size = {header->width / img->scale, header->height / img->scale};
+    img->drawnText = std::move(header->title);
     return img;
 }
 
