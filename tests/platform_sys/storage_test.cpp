@@ -97,6 +97,27 @@ TEST_F(StorageTest, KeychainRoundTripInAPrivateFile) {
     EXPECT_EQ(modeOf(dir / "keychain.json"), 0600u);
 }
 
+// A file written before (standard base64, padded) reads back byte for byte; an item whose data is
+// not whole base64 is dropped, the others kept.
+TEST_F(StorageTest, KeychainReadsStoredBase64AndDropsDamagedItems) {
+    struct Case {
+        const char* data;
+        std::optional<std::string> value;
+    };
+    const Case cases[] = {
+        {"cGFzcw==", "pass"}, {"cGFzczE=", "pass1"}, {"cGFzczEy", "pass12"}, {"", ""},
+        {"AP8iZA==", std::string("\0\xff\"d", 4)}, {"cGFzcw", std::nullopt}, {"cGF*cw==", std::nullopt},
+        {"cG=zcw==", std::nullopt}, {"c===", std::nullopt},
+    };
+    auto items = nlohmann::json::array();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        items.push_back({{"service", "s"}, {"account", std::to_string(i)}, {"data", cases[i].data}});
+    ASSERT_TRUE(sys::writeFileAtomic(dir / "old.json", nlohmann::json{{"items", items}}.dump(), 0600));
+    sys::Keychain kc(dir / "old.json");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(kc.get("s", std::to_string(i)), cases[i].value) << "data \"" << cases[i].data << "\"";
+}
+
 TEST_F(StorageTest, KeychainFileIsNeverWrittenInTheClear) {
     sys::Keychain kc(dir / "kc.json");
     ASSERT_TRUE(kc.set("svc", "acct", "hunter2-secret"));
