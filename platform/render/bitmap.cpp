@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <png.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -14,9 +15,52 @@
 
 namespace render {
 
+namespace {
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+const cairo_user_data_key_t kMappingKey{};
+
+struct Mapping {
+    void* base;
+    std::size_t length;
+};
+
+// A screen's picture is megabytes, all of them written as it is painted. Taken page by page, each
+// 4 KiB page costs the kernel a fault (dear in a virtual machine): they are asked for in 2 MiB pages
+// instead, where the kernel has them. Zeroed, like any fresh picture.
+cairo_surface_t* createPicture(int width, int height) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    const std::size_t bytes = std::size_t(stride) * std::size_t(height);
+    if (stride <= 0 || bytes < kHugePage) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    // Room to start on a 2 MiB boundary; what lies before and after it is given back.
+    const std::size_t length = bytes + kHugePage;
+    void* raw = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::size_t pages = (bytes + 4095) & ~std::size_t(4095);
+    if (aligned > start) munmap(raw, aligned - start);
+    const std::uintptr_t end = start + length;
+    if (end > aligned + pages) munmap(reinterpret_cast<void*>(aligned + pages), end - (aligned + pages));
+    auto* data = reinterpret_cast<unsigned char*>(aligned);
+    madvise(data, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);  // a hint: without it, small pages
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride);
+    auto* mapping = new Mapping{data, pages};
+    if (cairo_surface_set_user_data(surface, &kMappingKey, mapping, [](void* m) {
+            auto* map = static_cast<Mapping*>(m);
+            munmap(map->base, map->length);
+            delete map;
+        }) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        munmap(data, pages);
+        delete mapping;
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    }
+    return surface;
+}
+}  // namespace
+
 Bitmap::Bitmap(int widthPx, int heightPx, double scale)
-    : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, widthPx), std::max(1, heightPx))),
-      scale_(scale) {}
+    : surface_(createPicture(std::max(1, widthPx), std::max(1, heightPx))), scale_(scale) {}
 
 Bitmap::Bitmap(cairo_surface_t* surface, double scale) : surface_(surface), scale_(scale) {}
 
