@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    return frontend::runApplication(args, [] {
+    frontend::endProcess(frontend::runApplication(args, [] {
         auto delegate = std::make_shared<AppDelegate>();
         ui::Application::shared().setDelegate(delegate);
         delegate->application_didFinishLaunchingWithOptions(nlohmann::ordered_json::object());
@@ -24,5 +24,5 @@ int main(int argc, char** argv) {
         hooks.openScreen = ScreenCatalog::open;
         hooks.screenNames = ScreenCatalog::names;
         return hooks;
-    });
+    }));
 }

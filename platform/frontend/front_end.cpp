@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -203,6 +204,17 @@ bool placeCaret(ui::Window& window, const std::string& where, std::ostream& out)
     return ui::Input::moveCaret(static_cast<int>(target - at), &window);
 }
 }  // namespace
+
+void endProcess(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    std::exit(status);
+#else
+    std::_Exit(status);
+#endif
+}
 
 void runUntilSettled(double limit) {
     auto& loop = sys::RunLoop::main();

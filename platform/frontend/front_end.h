@@ -26,6 +26,11 @@ struct Hooks {
 // calls boot() to launch the application, then runs the chosen front end. Returns the exit code.
 int runApplication(const std::vector<std::string>& args, const std::function<Hooks()>& boot);
 
+// Ends the process with `status` once the front end is done. Every file is written as it changes, so
+// nothing is left but teardown, which is skipped: it would only page in each library's clean-up code.
+// (Under the sanitizers the process exits normally: they report at exit.)
+[[noreturn]] void endProcess(int status);
+
 // Runs the main loop until nothing is ready, no background load or request is running and no timer
 // is due within a second (animations finish), or until `limit` seconds pass.
 void runUntilSettled(double limit = 15);

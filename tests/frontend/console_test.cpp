@@ -118,6 +118,8 @@ TEST_F(Console, HelpPrintsTheUsageAndCreatesNothing) {
         EXPECT_NE(output.find(part), std::string::npos) << part << " in\n" << output;
     EXPECT_NE(output.find("Data folder: " + data.string()), std::string::npos) << output;
     EXPECT_NE(output.find("a secret: set"), std::string::npos) << output;
+    // All of it, up to its last line, reaches the pipe.
+    EXPECT_NE(output.find("first-launch guide again.\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("0123456789abcdef"), std::string::npos) << "a secret is never shown";
     EXPECT_EQ(output.find("first launch"), std::string::npos) << "the application did not start";
 }
