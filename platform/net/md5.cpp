@@ -1,16 +1,14 @@
 #include "net/md5.h"
 
-#include <glib.h>
+#include <openssl/evp.h>
 
 namespace net {
 
-// GLib's digest: the library is loaded anyway (the text stack needs it), libcrypto is not.
 std::string md5Hex(std::string_view bytes) {
-    gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_MD5, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-    if (!hex) return "";
-    std::string out(hex);
-    g_free(hex);
-    return out;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (!EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_md5(), nullptr)) return "";
+    return hexLower(digest, len);
 }
 
 std::string hexLower(const unsigned char* bytes, size_t n) {

@@ -1,6 +1,6 @@
 #include "sys/keychain.h"
 
-#include <glib.h>
+#include <openssl/evp.h>
 
 #include <nlohmann/json.hpp>
 
@@ -16,13 +16,15 @@ fs::path standardFile() { return dataDir() / "keychain.json"; }
 
 // Item values are bytes; base64 keeps them intact in JSON.
 std::string base64(const std::string& bytes) {
-    gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-    std::string out(text ? text : "");
-    g_free(text);
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return out;
 }
 
-// Nothing for a text that is not whole base64 (GLib's decoder skips what it does not know).
+// Nothing for a text that is not whole base64: OpenSSL's decoder would read a "=" inside it as
+// zero bits and give bytes that were never stored.
 std::optional<std::string> unbase64(const std::string& text) {
     if (text.size() % 4) return std::nullopt;
     const size_t pad = text.size() >= 2 && text.compare(text.size() - 2, 2, "==") == 0 ? 2
@@ -34,10 +36,11 @@ std::optional<std::string> unbase64(const std::string& text) {
         if (!digit) return std::nullopt;
     }
     if (text.empty()) return std::string();
-    gsize length = 0;
-    guchar* bytes = g_base64_decode(text.c_str(), &length);
-    std::string out(reinterpret_cast<const char*>(bytes), length);
-    g_free(bytes);
+    std::string out(text.size() / 4 * 3 + 1, '\0');
+    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    if (n < 0) return std::nullopt;
+    out.resize(static_cast<size_t>(n) - pad);
     return out;
 }
 }  // namespace
