@@ -30,7 +30,7 @@ std::string dirLocked() {
 
 // What a PNG file says of itself before its pixels: the size in pixels and the "Title" text chunk
 // (tEXt, zTXt or iTXt), or "". The pixels are left for the painter, which decodes them once it
-// draws the picture. Nothing when the file is not a PNG cairo could draw.
+// draws the picture. Nothing when the header is not one of a PNG cairo could draw.
 struct PngHeader {
     int width = 0, height = 0;
     std::string title;
