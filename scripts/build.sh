@@ -3,7 +3,8 @@
 # With targets, only those and what they need are built (scripts/run.sh builds the two programs
 # and the artwork, not the tests and benchmarks). TOBRIN_WERROR=ON or OFF in the environment turns
 # compiler warnings into errors or back (scripts/test.sh sets ON); the build folder keeps the last
-# value given. Prints the build folder last.
+# value given. Prints the build folder on standard output; the build's own progress and errors go to
+# standard error, so a caller that takes the folder still shows why a build failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flavour="${1:-release}"
@@ -29,5 +30,5 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 # The artwork generator runs during the build; ThreadSanitizer skips only the outside libraries.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$PWD/scripts/tsan.supp}"
 cmake -S . -B "$dir" "${args[@]}" >/dev/null
-cmake --build "$dir" -j "$jobs" "${targets[@]}"
+cmake --build "$dir" -j "$jobs" "${targets[@]}" >&2
 echo "$dir"
