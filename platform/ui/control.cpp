@@ -57,26 +57,29 @@ void Control::sendActionsForControlEvents(unsigned events) {
         if (e.events & events) e.action(*this);
 }
 
+// A disabled control does not track: its touch goes on to what holds it (a table row, a view with
+// a tap recognizer), as on the phone.
 void Control::touchesBegan(Point p) {
-    if (!enabled_) return;
+    if (!enabled_) return View::touchesBegan(p);
     tracking_ = true;
     setHighlighted(true);
     sendActionsForControlEvents(TouchDown);
 }
 
 void Control::touchesMoved(Point p) {
-    if (tracking_) setHighlighted(pointInside(p));
+    if (!tracking_) return View::touchesMoved(p);
+    setHighlighted(pointInside(p));
 }
 
 void Control::touchesEnded(Point p) {
-    if (!tracking_) return;
+    if (!tracking_) return View::touchesEnded(p);
     tracking_ = false;
     setHighlighted(false);
     sendActionsForControlEvents(pointInside(p) ? TouchUpInside : TouchUpOutside);
 }
 
 void Control::touchesCancelled() {
-    if (!tracking_) return;
+    if (!tracking_) return View::touchesCancelled();
     tracking_ = false;
     setHighlighted(false);
     sendActionsForControlEvents(TouchCancel);

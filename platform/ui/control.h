@@ -80,8 +80,8 @@ public:
     void touchesEnded(Point p) override;
     void touchesCancelled() override;
     bool isTracking() const { return tracking_; }
-    // A control whose own action is a tap keeps tap recognizers of the views around it from
-    // firing (text fields do not).
+    // An enabled control whose own action is a tap keeps tap recognizers of the views around it
+    // from firing (text fields do not).
     virtual bool ownsTaps() const { return true; }
 
     // A control takes the taps on what lies inside it.

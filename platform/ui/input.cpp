@@ -75,7 +75,7 @@ bool Input::pointerDown(Point p, Window* window) {
     if (!hit) return false;
     Press press{hit, scrollerAbove(hit), {}, p, p};
     auto* control = dynamic_cast<Control*>(hit.get());
-    if (!(control && control->ownsTaps())) {
+    if (!(control && control->isEnabled() && control->ownsTaps())) {
         for (auto v = hit; v; v = v->superview())
             for (auto& g : v->gestureRecognizers())
                 if (g->handlesTap() && g->shouldReceiveTouch(*hit)) press.recognized.push_back(g);

@@ -117,7 +117,7 @@ void Switch::touchesBegan(Point p) {
 }
 
 void Switch::touchesMoved(Point p) {
-    if (!isTracking()) return;
+    if (!isTracking()) return Control::touchesMoved(p);
     Control::touchesMoved(p);
     double dx = p.x - touchStartX_;
     if (std::fabs(dx) >= kDragSlop) dragged_ = true;
@@ -130,7 +130,7 @@ void Switch::touchesMoved(Point p) {
 // A tap flips the switch; a slide leaves it on the side the knob is nearer to, wherever the
 // finger is lifted.
 void Switch::touchesEnded(Point p) {
-    if (!isTracking()) return;
+    if (!isTracking()) return Control::touchesEnded(p);
     bool slid = dragged_;
     bool wanted = slid ? dragPosition_ >= 0.5 : !on_;
     bool inside = pointInside(p);

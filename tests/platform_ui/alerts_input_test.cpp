@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "frontend/screen_reader.h"
@@ -9,6 +10,7 @@
 #include "ui/gesture.h"
 #include "ui/input.h"
 #include "ui/scroll_view.h"
+#include "ui/switch.h"
 #include "ui/text_field.h"
 #include "ui_fixture.h"
 
@@ -242,6 +244,63 @@ TEST_F(InputPath, TapsTypingAndRecognizersFollowThePlatform) {
     field->setEnabled(false);
     Input::tap(field);
     EXPECT_FALSE(field->isFirstResponder());
+}
+
+// What holds the controls: logs the touches that come up to it.
+struct TouchLog : View {
+    using View::View;
+    Log log;
+    void touchesBegan(Point) override { log.push_back("began"); }
+    void touchesEnded(Point) override { log.push_back("ended"); }
+    void touchesCancelled() override { log.push_back("cancelled"); }
+};
+
+// A disabled control does nothing with a touch and passes it on to what holds it, whose tap
+// recognizers then fire too; an enabled one keeps it.
+TEST_F(InputPath, ADisabledControlPassesItsTouchToWhatHoldsIt) {
+    auto holder = View::make<TouchLog>(Rect{0, 20, 320, 460});
+    window->addSubview(holder);
+    int holderTaps = 0;
+    auto tap = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++holderTaps; });
+    tap->setCancelsTouchesInView(false);
+    holder->addGestureRecognizer(tap);
+
+    int buttonTaps = 0;
+    auto button = Button::make(Button::Type::Custom, {10, 10, 120, 31});
+    button->addTarget(TouchUpInside, [&](Button&) { ++buttonTaps; });
+    auto field = View::make<TextField>(Rect{10, 60, 200, 20});
+    auto toggle = View::make<Switch>(Rect{10, 100, 79, 27});
+    toggle->setOn(false);
+    struct Case {
+        const char* name;
+        std::shared_ptr<Control> control;
+        std::function<bool()> acted;  // what the control does with a tap of its own
+    };
+    const Case cases[] = {
+        {"button", button, [&] { return buttonTaps > 0; }},
+        {"field", field, [&] { return field->isFirstResponder(); }},
+        {"switch", toggle, [&] { return toggle->isOn(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        holder->addSubview(c.control);
+        c.control->setEnabled(false);
+        holder->log.clear();
+        holderTaps = 0;
+        EXPECT_TRUE(Input::tap(c.control));
+        EXPECT_FALSE(c.acted());
+        EXPECT_EQ(holder->log, (Log{"began", "ended"}));
+        EXPECT_EQ(holderTaps, 1);
+
+        c.control->setEnabled(true);
+        holder->log.clear();
+        holderTaps = 0;
+        EXPECT_TRUE(Input::tap(c.control));
+        EXPECT_TRUE(c.acted());
+        EXPECT_TRUE(holder->log.empty());
+        EXPECT_EQ(holderTaps, c.control == field ? 1 : 0) << "only a text field lets recognizers see its tap";
+        field->resignFirstResponder();
+    }
 }
 
 // One press as the window sends it: down, moves, up. A held button shows its highlight; inside a

@@ -184,9 +184,8 @@ ui::TableViewCellPtr applyMoneyViewController::tableView_cellForRowAtIndexPath(u
         content->addSubview(cellNameLab(row.label));
         auto field = cellTextField(*row.field, row.placeholder, {50, 10, 200, 20});
         if (row.list) {
-            // Chosen from the picker: the row takes the touch, the field neither it nor typing.
+            // Chosen from the picker: the disabled field takes no typing and the row its touch.
             field->setEnabled(false);
-            field->setUserInteractionEnabled(false);
             cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
         }
         field->removeFromSuperview();
