@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 
 namespace ui {
@@ -171,15 +172,19 @@ public:
             item.text = tidy(label);
             if (item.text.empty()) item.text = item.href;
             // Nothing to show is nothing to tap.
-            if (!item.text.empty()) page_.items.push_back(std::move(item));
+            if (!item.text.empty()) add(std::move(item));
             return;
         }
         int level = headingLevel(t);
         bool block = isBlock(t);
         if (block) flush();
+        if (t == GUMBO_TAG_OL || t == GUMBO_TAG_UL) lists_.push_back(startOf(n));
+        if (t == GUMBO_TAG_LI) marker_ = markerOf(n);
         const GumboVector& kids = n->v.element.children;
         for (unsigned i = 0; i < kids.length; ++i) visit(static_cast<const GumboNode*>(kids.data[i]));
         if (block) flush(level);
+        if (t == GUMBO_TAG_OL || t == GUMBO_TAG_UL) lists_.pop_back();
+        if (t == GUMBO_TAG_LI) marker_.clear();
     }
 
     void flush(int headingLevel = 0) {
@@ -190,13 +195,53 @@ public:
         item.kind = headingLevel ? WebPageItem::Kind::Heading : WebPageItem::Kind::Text;
         item.level = headingLevel;
         item.text = std::move(t);
-        page_.items.push_back(std::move(item));
+        add(std::move(item));
     }
 
 private:
+    // A list being walked: the number of its next item, or none for a list with bullets.
+    struct List {
+        bool numbered = false;
+        long next = 1;
+    };
+
+    static long numberAttribute(const GumboNode* n, const char* name, long otherwise) {
+        const GumboAttribute* a = gumbo_get_attribute(&n->v.element.attributes, name);
+        if (!a) return otherwise;
+        char* end = nullptr;
+        long v = std::strtol(a->value, &end, 10);
+        return end != a->value ? v : otherwise;
+    }
+
+    static List startOf(const GumboNode* list) {
+        if (list->v.element.tag != GUMBO_TAG_OL) return {};
+        return {true, numberAttribute(list, "start", 1)};
+    }
+
+    // What a list item shows before its first line: its number in a numbered list ("value" sets
+    // it and the count goes on from there), else a bullet.
+    std::string markerOf(const GumboNode* item) {
+        if (lists_.empty() || !lists_.back().numbered) return "\u2022 ";
+        List& list = lists_.back();
+        long n = numberAttribute(item, "value", list.next);
+        list.next = n + 1;
+        return std::to_string(n) + ". ";
+    }
+
+    // The first line a list item shows carries its marker.
+    void add(WebPageItem item) {
+        if (!marker_.empty()) {
+            item.text = marker_ + item.text;
+            marker_.clear();
+        }
+        page_.items.push_back(std::move(item));
+    }
+
     WebPage& page_;
     std::string base_;
     std::string text_;
+    std::vector<List> lists_;
+    std::string marker_;  // of the list item whose first line is still to come
 };
 
 struct CurlUrlDeleter {

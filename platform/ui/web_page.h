@@ -1,7 +1,8 @@
 #pragma once
 // What the web view shows of a page: its title and, in document order, its headings, text blocks
-// and links (an element with an onclick handler is a link too). Built from HTML by a real parser
-// (gumbo); styles and the head are left out, and scripts are kept apart for the engine.
+// and links (an element with an onclick handler is a link too); a list item's first line begins
+// with its number or bullet. Built from HTML by a real parser (gumbo); styles and the head are
+// left out, and scripts are kept apart for the engine.
 #include <string>
 #include <string_view>
 #include <vector>

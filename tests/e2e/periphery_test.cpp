@@ -40,7 +40,7 @@ TEST_F(Periphery, ThePromotionPageReportsItsSharePath) {
     // An ordinary link of the page loads the server's tutorial.
     h->tap("推广教程");
     settle();
-    EXPECT_TRUE(h->shows("把您的Tobrin号告诉好友。")) << h->screenText();
+    EXPECT_TRUE(h->shows("1. 把您的Tobrin号告诉好友。")) << h->screenText();
     EXPECT_TRUE(screen->preBtn()->isEnabled());
     EXPECT_EQ(services::Analytics::shared().eventsWithId("createPackage").size(), 1u);
     h->tap("返回");

@@ -26,13 +26,41 @@ TEST(WebPageParse, TitleBlocksAndLinksInDocumentOrder) {
         {Kind::Text, "and", "", 0, ""},
         // A link without text shows its address.
         {Kind::Link, "http://127.0.0.1:8080/index.php/Page/next.html", "http://127.0.0.1:8080/index.php/Page/next.html", 0, ""},
-        {Kind::Text, "one", "", 0, ""},
-        {Kind::Text, "two", "", 0, ""},
+        {Kind::Text, "\u2022 one", "", 0, ""},
+        {Kind::Text, "\u2022 two", "", 0, ""},
         {Kind::Text, "trailing text", "", 0, ""},
     };
     EXPECT_EQ(page.items, want);
     ASSERT_EQ(page.scripts.size(), 1u);
     EXPECT_EQ(page.scripts[0], "var x = \"<p>not text</p>\";");
+}
+
+// A list item's first line carries its number or bullet, as a browser draws them.
+TEST(WebPageParse, ListItemsShowTheirNumbersAndBullets) {
+    struct Case {
+        const char* html;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"<ol><li>注册</li><li>签到</li><li>兑换</li></ol>", {"1. 注册", "2. 签到", "3. 兑换"}},
+        {"<ol start='4'><li>a</li><li value='9'>b</li><li>c</li></ol>", {"4. a", "9. b", "10. c"}},
+        {"<ol start='x'><li>a</li></ol><ol><li>b</li></ol>", {"1. a", "1. b"}},
+        // The bullet goes on the heading that opens the item, not on a line of its own.
+        {"<ul><li><h2>忘记密码？</h2>点击“忘记密码”。</li></ul>", {"\u2022 忘记密码？", "点击“忘记密码”。"}},
+        {"<ol><li>one<ul><li>inner</li></ul>after</li><li>two</li></ol>",
+         {"1. one", "\u2022 inner", "after", "2. two"}},
+        {"<ul><li><a href='/p'>关于</a> more</li><li></li><li>last</li></ul>",
+         {"\u2022 关于", "more", "\u2022 last"}},
+        {"<li>stray</li><p>after</p>", {"\u2022 stray", "after"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.html);
+        std::vector<std::string> lines;
+        for (const auto& item : WebPage::parse(c.html, "http://h/").items) lines.push_back(item.text);
+        EXPECT_EQ(lines, c.lines);
+    }
+    auto heading = WebPage::parse("<ul><li><h2>T</h2></li></ul>", "http://h/").items.at(0);
+    EXPECT_EQ(heading.kind, Kind::Heading);
+    EXPECT_EQ(heading.level, 2);
 }
 
 TEST(WebPageParse, BrokenMarkupStillYieldsText) {
