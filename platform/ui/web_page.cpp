@@ -205,13 +205,16 @@ private:
         long next = 1;
     };
 
+    // A number the page gives, held to the range a browser keeps (a page may write any digits).
     static long numberAttribute(const GumboNode* n, const char* name, long otherwise) {
         const GumboAttribute* a = gumbo_get_attribute(&n->v.element.attributes, name);
         if (!a) return otherwise;
         char* end = nullptr;
         long v = std::strtol(a->value, &end, 10);
-        return end != a->value ? v : otherwise;
+        if (end == a->value) return otherwise;
+        return std::clamp(v, -kLargestNumber, kLargestNumber);
     }
+    static constexpr long kLargestNumber = 2147483647;
 
     static List startOf(const GumboNode* list) {
         if (list->v.element.tag != GUMBO_TAG_OL) return {};

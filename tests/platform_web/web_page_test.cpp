@@ -44,6 +44,8 @@ TEST(WebPageParse, ListItemsShowTheirNumbersAndBullets) {
         {"<ol><li>注册</li><li>签到</li><li>兑换</li></ol>", {"1. 注册", "2. 签到", "3. 兑换"}},
         {"<ol start='4'><li>a</li><li value='9'>b</li><li>c</li></ol>", {"4. a", "9. b", "10. c"}},
         {"<ol start='x'><li>a</li></ol><ol><li>b</li></ol>", {"1. a", "1. b"}},
+        {"<ol start='-2'><li>a</li><li value='99999999999999999999999'>b</li><li>c</li></ol>",
+         {"-2. a", "2147483647. b", "2147483648. c"}},
         // The bullet goes on the heading that opens the item, not on a line of its own.
         {"<ul><li><h2>忘记密码？</h2>点击“忘记密码”。</li></ul>", {"\u2022 忘记密码？", "点击“忘记密码”。"}},
         {"<ol><li>one<ul><li>inner</li></ul>after</li><li>two</li></ol>",
