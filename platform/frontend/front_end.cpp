@@ -58,7 +58,8 @@ void printCommands(std::ostream& out) {
            "  pick TEXT         turn a wheel of the picker on show to the row TEXT (a date picker's\n"
            "                    year, month or day too: pick 1990年)\n"
            "  date YYYY-MM-DD   turn the date picker's wheels to that day\n"
-           "  done, cancel      tap the done (完成) or cancel (取消) button of the picker on top\n"
+           "  done, cancel      tap the done (完成, 确认) or cancel (取消) button of the picker or sheet\n"
+           "                    on top\n"
            "  switch NAME on|off  slide the switch that shows NAME on or off\n"
            "  tab N             tap button N (0 to 3) of the bottom tab bar\n"
            "  alert N|TITLE     tap button N, or the button TITLE, of the alert on top\n"
@@ -285,7 +286,7 @@ bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out) 
     } else if (verb == "date") {
         pickDate(*window, rest(in), out);
     } else if (verb == "done" || verb == "cancel") {
-        if (!tapPanelButton(verb == "done")) out << "no picker shows\n";
+        if (!tapPanelButton(verb == "done")) out << "no picker or sheet shows\n";
     } else if (verb == "switch") {
         setSwitch(*window, rest(in), out);
     } else if (verb == "return") {

@@ -46,9 +46,10 @@ public:
     // What the bar's buttons do: close the panel, then tell the owner. Nothing once it is closing.
     void done();
     void cancel();
-    // The bar's button views (nullptr without the bar).
-    ViewPtr doneButton() const;
-    ViewPtr cancelButton() const;
+    // The views of the buttons that finish the panel: the bar's, or those of a panel that brings
+    // its own (nullptr for none).
+    virtual ViewPtr doneButton() const;
+    virtual ViewPtr cancelButton() const;
 
     // The panels up now, oldest first (the newest is on top).
     static std::vector<std::shared_ptr<RisingPanel>> shownPanels();

@@ -111,17 +111,23 @@ TEST_F(ActionSheetTest, TheToolbarHoldsCancelTheTitleAndConfirm) {
     }
 }
 
+// Each button by a tap on it, and by the console's done and cancel.
 TEST_F(ActionSheetTest, BothButtonsCloseTheSheetAlikeAndTellTheDelegateWhich) {
     struct Case {
         std::string button;
         std::string heard;
+        bool console = false;
     };
-    for (const Case& c : {Case{"确认", "done"}, Case{"取消", "cancel"}}) {
+    for (const Case& c : {Case{"确认", "done"}, Case{"取消", "cancel"}, Case{"done", "done", true},
+                          Case{"cancel", "cancel", true}}) {
         auto recorder = std::make_shared<Recorder>();
         auto sheet = show(140);
         sheet->setZezDelegate(recorder);
         sheet->setDelegate(recorder);
-        h->tap(c.button);
+        if (c.console)
+            EXPECT_EQ(h->command(c.button), "");
+        else
+            h->tap(c.button);
         h->advance(1);
         EXPECT_FALSE(sheetShows()) << c.button;
         EXPECT_EQ(recorder->heard, (std::vector<std::string>{c.heard, "dismissed 0"})) << c.button;

@@ -56,7 +56,7 @@ TEST_F(Commands, PickAndDoneChooseARowOfTheListPicker) {
     EXPECT_EQ(run("pick 25元"), "no picker shows a row \"25元\"\n");
     EXPECT_EQ(run("done"), "");
     EXPECT_EQ(chosen, "1 20元");
-    EXPECT_EQ(run("done"), "no picker shows\n");
+    EXPECT_EQ(run("done"), "no picker or sheet shows\n");
     EXPECT_EQ(run("pick 20元"), "no picker shows a row \"20元\"\n");
 }
 

@@ -39,6 +39,8 @@ std::shared_ptr<ZEZActionSheet> ZEZActionSheet::initWithHeight_WithSheetTitle(do
     bar->setItems({cancel, ui::BarButtonItem::flexibleSpace(), titleItem, ui::BarButtonItem::flexibleSpace(), confirm});
     sheet->addSubview(bar);
     sheet->_toolBar = bar;
+    sheet->_doneItem = confirm;
+    sheet->_cancelItem = cancel;
 
     auto content = std::make_shared<ui::View>(ui::Rect{0, kToolBarHeight, 320, std::max(0.0, height - kToolBarHeight)});
     content->setBackgroundColor(ui::TableView::groupedBackgroundColor());
@@ -48,6 +50,9 @@ std::shared_ptr<ZEZActionSheet> ZEZActionSheet::initWithHeight_WithSheetTitle(do
 }
 
 void ZEZActionSheet::done() { close(&ZEZActionSheetDelegate::didDoneBtnClicked); }
+
+ui::ViewPtr ZEZActionSheet::doneButton() const { return _doneItem ? _doneItem->view() : nullptr; }
+ui::ViewPtr ZEZActionSheet::cancelButton() const { return _cancelItem ? _cancelItem->view() : nullptr; }
 
 void ZEZActionSheet::docancel() { close(&ZEZActionSheetDelegate::didCancelBtnClicked); }
 

@@ -39,11 +39,16 @@ public:
     void done();
     void docancel();
 
+    // The toolbar's "确认" and "取消".
+    ui::ViewPtr doneButton() const override;
+    ui::ViewPtr cancelButton() const override;
+
     std::string typeName() const override { return "ZEZActionSheet"; }
 
 private:
     void close(void (ZEZActionSheetDelegate::*tell)());
     ui::ToolbarPtr _toolBar;
+    ui::BarButtonItemPtr _doneItem, _cancelItem;
     ui::ViewPtr _view;
     std::weak_ptr<ZEZActionSheetDelegate> _zezDelegate;
 };
