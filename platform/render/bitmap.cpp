@@ -28,13 +28,14 @@ struct Mapping {
 // 4 KiB page costs the kernel a fault (dear in a virtual machine): they are asked for in 2 MiB pages
 // instead, where the kernel has them. Zeroed, like any fresh picture.
 cairo_surface_t* createPicture(int width, int height) {
+    auto ordinary = [&] { return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height); };
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
     const std::size_t bytes = std::size_t(stride) * std::size_t(height);
-    if (stride <= 0 || bytes < kHugePage) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (stride <= 0 || bytes < kHugePage) return ordinary();
     // Room to start on a 2 MiB boundary; what lies before and after it is given back.
     const std::size_t length = bytes + kHugePage;
     void* raw = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (raw == MAP_FAILED) return ordinary();
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
     const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
     const std::size_t pages = (bytes + 4095) & ~std::size_t(4095);
@@ -53,7 +54,7 @@ cairo_surface_t* createPicture(int width, int height) {
         cairo_surface_destroy(surface);
         munmap(data, pages);
         delete mapping;
-        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        return ordinary();
     }
     return surface;
 }

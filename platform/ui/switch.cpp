@@ -117,8 +117,8 @@ void Switch::touchesBegan(Point p) {
 }
 
 void Switch::touchesMoved(Point p) {
-    if (!isTracking()) return Control::touchesMoved(p);
     Control::touchesMoved(p);
+    if (!isTracking()) return;
     double dx = p.x - touchStartX_;
     if (std::fabs(dx) >= kDragSlop) dragged_ = true;
     if (!dragged_) return;
