@@ -68,7 +68,9 @@ TEST_F(ActionSheetTest, FillerButtonsGiveTheSheetItsHeightAndTheContentViewTheRe
     const Case cases[] = {
         {140, 2, 96}, {139, 1, 95}, {90, 1, 46}, {89, 0, 45}, {60, 0, 16},
         // Below the toolbar: no fillers and an empty content view.
-        {44, 0, 0}, {30, 0, 0}, {-20, 0, 0}, {NAN, 0, 0},
+        {44, 0, 0}, {30, 0, 0}, {-20, 0, 0},
+        // A height that is no number of points at all: no fillers and an empty content view.
+        {NAN, 0, 0}, {INFINITY, 0, 0}, {-INFINITY, 0, 0},
     };
     for (const auto& c : cases) {
         auto sheet = show(c.height);

@@ -42,7 +42,10 @@ std::shared_ptr<ZEZActionSheet> ZEZActionSheet::initWithHeight_WithSheetTitle(do
     sheet->_doneItem = confirm;
     sheet->_cancelItem = cancel;
 
-    auto content = std::make_shared<ui::View>(ui::Rect{0, kToolBarHeight, 320, std::max(0.0, height - kToolBarHeight)});
+    // A height that is no finite number of points leaves the content view empty, as it leaves
+    // the sheet without fillers.
+    const double contentHeight = std::isfinite(height) ? std::max(0.0, height - kToolBarHeight) : 0.0;
+    auto content = std::make_shared<ui::View>(ui::Rect{0, kToolBarHeight, 320, contentHeight});
     content->setBackgroundColor(ui::TableView::groupedBackgroundColor());
     sheet->addSubview(content);
     sheet->_view = content;
