@@ -106,7 +106,7 @@ TEST_F(RichTextTest, ATokenNamesThePictureBetweenItsBrackets) {
 }
 
 TEST_F(RichTextTest, MeasuresItemsOnLinesOfFontSizePlusFour) {
-    const double a = widthOf("a"), b = widthOf("b");
+    const double a = widthOf("a"), b = widthOf("b"), lf = widthOf("\n");
     struct Case {
         const char* what;
         std::string text;
@@ -124,6 +124,10 @@ TEST_F(RichTextTest, MeasuresItemsOnLinesOfFontSizePlusFour) {
         {"a token short of the width stays", "ab[12]", a + b + 18.5, 0, {a + b + 18, 18}},
         {"an item wider than the width leaves an empty line above it", "[1]", 10, 0, {10, 36}},
         {"two tokens on two lines", "[1][2]", 30, 0, {30, 36}},
+        // A line feed is a character like any other: only the width breaks a line.
+        {"a line feed stays on the line", "a\nb", 320, 0, {a + lf + b, 18}},
+        {"a line feed counts toward the limit", "a\nb", 320, 3, {a + lf + b, 18}},
+        {"a line feed is one character too many", "a\nb", 320, 2, {0, 18}},
     };
     for (const auto& c : cases) {
         auto size = sizeOfRichTextWithFontSize_andConstrainedToWidth_andCutNumber(c.text, 14, c.width, c.limit);
@@ -165,6 +169,13 @@ TEST_F(RichTextTest, DrawsLabelsAndPicturesAtTheOffsetsBesideWhatTheViewHolds) {
     drawRichTextToView_andFontSize_andConstrainedToWidth_andLeftOff_andTopOff_andCutNumber("ab[12]", cut, 14, 320, 0,
                                                                                            0, 3);
     EXPECT_EQ(drawn(*cut), (std::vector<std::string>{"label a @0,0", "label b @" + num(a) + ",0"}));
+
+    // A line feed gets a label of its own on the same line.
+    auto feed = std::make_shared<ui::View>();
+    drawRichTextToView_andFontSize_andConstrainedToWidth_andLeftOff_andTopOff_andCutNumber("a\nb", feed, 14, 320, 0,
+                                                                                           0, 0);
+    EXPECT_EQ(drawn(*feed), (std::vector<std::string>{"label a @0,0", "label \n @" + num(a) + ",0",
+                                                      "label b @" + num(a + widthOf("\n")) + ",0"}));
 
     // The coloured form has no limit and colours every character; the token breaks to a second line.
     auto coloured = std::make_shared<ui::View>();
