@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "code/utility/database/ZEZSqlite.h"
@@ -175,6 +176,44 @@ TEST_F(CartStore, OpenReopenAndRemove) {
     EXPECT_TRUE(ZEZSqlite::deleteSaleDatabase());
     EXPECT_EQ(openDescriptors(saleFile()), 0);
     EXPECT_TRUE(log->lines().empty());
+}
+
+// A file that opens but holds no database: the table statements fail, answer NO and log their
+// own line with SQLite's text; the other cart's file is not touched.
+TEST_F(CartStore, TableStatementsThatFailLogTheirLine) {
+    struct Case {
+        const char* name;
+        bool mall;
+        std::function<bool()> run;
+        const char* logs;
+    };
+    const Case cases[] = {
+        {"create the mall table", true, [] { return ZEZSqlite::createMallTable(); },
+         "create mall_cart fail error:file is not a database"},
+        {"drop the mall table", true, [] { return ZEZSqlite::deleteMallTable(); },
+         "deleteTable mall_cart fail error:file is not a database"},
+        {"create the sale table", false, [] { return ZEZSqlite::createSaleTable(); },
+         "create sale_cart fail error:file is not a database"},
+        {"drop the sale table", false, [] { return ZEZSqlite::deleteSaleTable(); },
+         "deleteTable sale_cart fail error:file is not a database"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(documents());
+        {
+            std::ofstream out(c.mall ? mallFile() : saleFile(), std::ios::binary | std::ios::trunc);
+            out << std::string(4096, 'x');
+        }
+        log->clear();
+        EXPECT_FALSE(c.run());
+        ASSERT_EQ(log->lines().size(), 1u);
+        EXPECT_TRUE(log->contains(c.logs)) << log->lines().front();
+        EXPECT_EQ(openDescriptors(mallFile()), 0);
+        EXPECT_EQ(openDescriptors(saleFile()), 0);
+        // The other cart works as ever.
+        EXPECT_TRUE(c.mall ? ZEZSqlite::createSaleTable() : ZEZSqlite::createMallTable());
+        fs::remove(c.mall ? mallFile() : saleFile());
+    }
 }
 
 // A file that cannot be opened: statements answer NO, queries nothing, and nothing is logged.
