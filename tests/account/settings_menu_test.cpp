@@ -1,10 +1,12 @@
 #include <atomic>
 #include <future>
+#include <thread>
 
 #include "code/content/PersonMsg/BaseSettingViewController.h"
 #include "code/content/PersonMsg/ModifyMoneyPassViewController.h"
 #include "code/content/PersonMsg/ModifyPersonPassViewController.h"
 #include "code/content/PersonMsg/SmsWindow.h"
+#include "code/content/Setting/SysFunction.h"
 #include "settings_fixture.h"
 #include "sys/runloop.h"
 #include "sys/settings.h"
@@ -213,6 +215,43 @@ TEST_F(SettingsMenuTest, WindowClosesBeforeTheRequestGoesOut) {
     EXPECT_EQ(isTimer, 0);
     h->advance(5);
     EXPECT_EQ(isTimer, 1);
+}
+
+// The settings' shared alert: no title, the text, the single button "确定" and no delegate, from
+// the main thread at once and from any other thread on the main thread.
+TEST_F(SettingsMenuTest, SysFunctionShowsATextWithOneButton) {
+    struct Case {
+        const char* name;
+        bool otherThread;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"on the main thread", false, "设置已保存"},
+        {"from another thread", true, "网络已恢复 & 100%"},
+        {"an empty text", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dismissAll();
+        if (c.otherThread) {
+            std::thread([&] { SysFunction::AlertWithMessage(c.text); }).join();
+            EXPECT_FALSE(h->topAlert()) << "shown off the main thread";
+            h->runUntilIdle();
+        } else {
+            SysFunction::AlertWithMessage(c.text);
+        }
+        ASSERT_EQ(h->alerts().size(), 1u);
+        auto alert = h->topAlert();
+        EXPECT_EQ(alert->title, "");
+        EXPECT_EQ(alert->message, c.text);
+        EXPECT_EQ(alert->buttons, std::vector<std::string>{"确定"});
+        EXPECT_EQ(h->topAlertView()->delegate(), nullptr);
+        // The one button closes it and nothing else happens.
+        h->tapAlertButton("确定");
+        EXPECT_FALSE(h->topAlert());
+        EXPECT_TRUE(menu());
+        EXPECT_EQ(h->topScreen(), menu());
+    }
 }
 
 }  // namespace
