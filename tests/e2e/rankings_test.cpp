@@ -5,6 +5,7 @@
 #include "code/content/More/HeroViewController.h"
 #include "code/content/More/RichListViewController.h"
 #include "e2e/e2e_fixture.h"
+#include "services/analytics.h"
 
 namespace e2e {
 namespace {
@@ -31,12 +32,18 @@ protected:
         EXPECT_EQ(reply.value("status", -1), 1) << reply.dump();
     }
 
-    // Opens the ranking on the home tab; its rows as shown (account, value, place), or nothing
-    // when it shows no table.
+    // Opens the ranking through its row of the More tab; its rows as shown (account, value,
+    // place), or nothing when it shows no table.
     std::optional<std::vector<std::vector<std::string>>> openRanking(const char* screen) {
-        auto top = std::dynamic_pointer_cast<WeeklyRankViewController>(h->open(screen));
+        const bool points = std::string(screen) == "RichListViewController";
+        h->tapTab(2);
         h->advance(1);
+        services::Analytics::shared().clear();
+        h->tap(points ? "上周财富榜" : "上周英雄榜");
+        h->advance(1);
+        auto top = h->topScreenAs<WeeklyRankViewController>();
         EXPECT_TRUE(top) << h->screenText();
+        EXPECT_EQ(h->analyticsIds(), std::vector<std::string>{points ? "banksSort" : "herosSort"});
         auto rich = std::dynamic_pointer_cast<RichListViewController>(top);
         auto hero = std::dynamic_pointer_cast<HeroViewController>(top);
         auto table = rich ? rich->Rich_tableView() : hero ? hero->Hero_tableView() : nullptr;

@@ -152,3 +152,24 @@ TEST_F(Console, PrintsAScreenOnceItsSlowPageHasCome) {
     ASSERT_NE(notice, std::string::npos) << run.output;
     EXPECT_LT(notice, run.output.find("> ", tapped + 2)) << "the screen was printed before its page came:\n" << run.output;
 }
+
+// The More tab's ranking rows open their ranking: `tab 2`, `tap 上周财富榜` prints the ranking
+// with its header and its rows.
+TEST_F(Console, TheMoreTabsRankingRowOpensTheRanking) {
+    const std::string swipe = "drag 300 200 20 200\n";
+    ASSERT_EQ(runConsole(dir_, swipe + swipe + swipe + "tap yindao_btn_1\nquit\n").status, 0);
+    test::FakeServer server;
+    server.script("Public/adlist", test::Reply::envelope(1, "", {{"adlist", nlohmann::ordered_json::array()}}));
+    server.script("Rank/index",
+                  test::Reply::envelope(1, "", {{"data", {{{"uid", "100231"}, {"content", "860"}, {"rank", "1"}}}},
+                                                {"total", 1}}));
+    ConsoleRun run = runConsole(dir_, "tab 2\ntap 上周财富榜\nquit\n", "--network=on --base_url=" + server.baseUrl());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto tapped = run.output.find("> ", run.output.find("> ") + 2);
+    ASSERT_NE(tapped, std::string::npos) << run.output;
+    const auto ranking = run.output.find("== 上周财富榜 ==", tapped);
+    ASSERT_NE(ranking, std::string::npos) << run.output;
+    for (const char* text : {"Tobrin号", "周积分", "名次", "100231", "860", "第1名"})
+        EXPECT_NE(run.output.find(text, ranking), std::string::npos) << text << "\n" << run.output;
+    EXPECT_EQ(server.requestCountTo("Rank/index"), 1u);
+}

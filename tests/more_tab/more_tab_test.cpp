@@ -4,6 +4,7 @@
 #include "code/content/More/HeroViewController.h"
 #include "code/content/More/RichListViewController.h"
 #include "code/content/More/MoreViewController.h"
+#include "code/content/More/WeeklyRankViewController.h"
 #include "code/content/PersonMsg/LoginViewController.h"
 #include "code/utility/webview/QVWebViewController.h"
 #include "more_fixture.h"
@@ -55,45 +56,79 @@ TEST_F(MoreTab, RowsAndIcons) {
     EXPECT_TRUE(h->bottomBarVisible());
 }
 
-// Every touched row shows orange with white text, and loses both 0.1 s after the tap.
+// A touched row shows orange with white text, and loses both 0.1 s after the tap ("版本更新"
+// here, with a reply that shows nothing, so the More tab stays in view).
 TEST_F(MoreTab, ATouchedRowIsOrangeForATenthOfASecond) {
     ASSERT_TRUE(more());
-    for (const char* name : {"上周财富榜", "上周英雄榜"}) {
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(isWhite(rowColour(name)));
-        h->tap(name);
-        // The ranking rows do nothing else.
-        EXPECT_TRUE(h->topScreenAs<MoreViewController>());
-        auto label = std::dynamic_pointer_cast<ui::Label>(h->find(name));
-        ASSERT_TRUE(label);
-        EXPECT_TRUE(isOrange(rowColour(name))) << rowColour(name).describe();
-        EXPECT_EQ(label->currentTextColor(), ui::Color::white());
-        h->advance(0.09);
-        EXPECT_TRUE(isOrange(rowColour(name)));
-        h->advance(0.01);
-        EXPECT_TRUE(isWhite(rowColour(name))) << rowColour(name).describe();
-        EXPECT_EQ(label->currentTextColor(), ui::Color::black());
-    }
-    EXPECT_EQ(h->server().requestCount(), 0u);
+    h->server().script("Version/check", test::Reply::json(Json::array()));
+    const std::string name = "版本更新";
+    EXPECT_TRUE(isWhite(rowColour(name)));
+    h->tap(name);
+    EXPECT_TRUE(h->topScreenAs<MoreViewController>());
+    EXPECT_FALSE(h->topAlert()) << alertText();
+    auto label = std::dynamic_pointer_cast<ui::Label>(h->find(name));
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(isOrange(rowColour(name))) << rowColour(name).describe();
+    EXPECT_EQ(label->currentTextColor(), ui::Color::white());
+    h->advance(0.09);
+    EXPECT_TRUE(isOrange(rowColour(name)));
+    h->advance(0.01);
+    EXPECT_TRUE(isWhite(rowColour(name))) << rowColour(name).describe();
+    EXPECT_EQ(label->currentTextColor(), ui::Color::black());
+    EXPECT_EQ(h->server().requestCountTo("Version/check"), 1u);
     EXPECT_TRUE(h->analyticsEvents().empty());
 }
 
-// The ranking operations (no row calls them) record their event and push their ranking.
-TEST_F(MoreTab, RankingOperations) {
-    logIn();
-    auto screen = more();
-    ASSERT_TRUE(screen);
-    screen->banksSort();
-    h->advance(1);
-    EXPECT_TRUE(h->topScreenAs<RichListViewController>()) << h->screenText();
-    h->tab(2)->popToRootViewController(false);
-    screen->herosSort();
-    h->advance(1);
-    EXPECT_TRUE(h->topScreenAs<HeroViewController>()) << h->screenText();
-    ASSERT_EQ(h->analyticsEvents().size(), 2u);
-    EXPECT_EQ(h->analyticsEvents()[0].id, "banksSort");
-    EXPECT_EQ(h->analyticsEvents()[1].id, "herosSort");
-    EXPECT_EQ(h->analyticsEvents()[1].label, std::optional<std::string>("1001"));
+// The ranking rows open their ranking: the event with the current user id, the ranking pushed
+// (animated) with its header and rows; the row has lost its highlight when the user comes back.
+TEST_F(MoreTab, TheRankingRowsOpenTheirRanking) {
+    struct Case {
+        const char* row;
+        const char* event;
+        const char* body;
+        const char* middleHeader;
+        bool loggedIn;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"上周财富榜", "banksSort", "type=lastweekmoney&ajax=1", "周积分", true, "1001"},
+        {"上周英雄榜", "herosSort", "type=lastweekhero&ajax=1", "用户数", true, "1001"},
+        {"上周财富榜", "banksSort", "type=lastweekmoney&ajax=1", "周积分", false, ""},
+    };
+    h->server().script("Rank/index",
+                       test::Reply::envelope(1, "", {{"data", Json::array({{{"uid", "10001"}, {"content", "350"}, {"rank", "1"}}})},
+                                                     {"total", 1}}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + (c.loggedIn ? ", logged in" : ", logged out"));
+        if (c.loggedIn) logIn();
+        else AccountController::logout();
+        auto screen = more();
+        ASSERT_TRUE(screen);
+        services::Analytics::shared().clear();
+        h->server().clearRequests();
+        h->tap(c.row);
+        // Pushed, with the slide still running.
+        ASSERT_TRUE(h->tab(2)->contentView()->animationForKey("transition"));
+        EXPECT_EQ(h->tab(2)->contentView()->animationForKey("transition")->animation.transitionType, "push");
+        h->advance(1);
+        auto ranking = h->topScreenAs<WeeklyRankViewController>();
+        ASSERT_TRUE(ranking) << h->screenText();
+        EXPECT_EQ(ranking->title(), c.row);
+        for (const char* text : {"Tobrin号", c.middleHeader, "名次", "10001", "350", "第1名"})
+            EXPECT_TRUE(h->shows(text)) << text << "\n" << h->screenText();
+        ASSERT_EQ(h->server().requestCountTo("Rank/index"), 1u);
+        EXPECT_EQ(h->server().lastRequestTo("Rank/index").body, c.body);
+        ASSERT_EQ(h->analyticsEvents().size(), 1u);
+        EXPECT_EQ(h->analyticsEvents()[0].id, c.event);
+        EXPECT_EQ(h->analyticsEvents()[0].label, std::optional<std::string>(c.label));
+        EXPECT_FALSE(h->bottomBarVisible());
+
+        h->tap("返回");
+        h->advance(1);
+        EXPECT_EQ(h->topScreen(), screen);
+        EXPECT_TRUE(h->bottomBarVisible());
+        EXPECT_TRUE(isWhite(rowColour(c.row))) << rowColour(c.row).describe();
+    }
 }
 
 // "通知公告" records "announce" with the current user id and opens the announcements page;

@@ -40,8 +40,10 @@ void MoreViewController::initViews() {
 }
 
 void MoreViewController::tableView_didSelectRowAtIndexPath(ui::TableView&, ui::IndexPath ip) {
-    // The rankings' rows only light up.
-    if (ip.section == 1) {
+    if (ip.section == 0) {
+        if (ip.row == 0) initCaiFuBang();
+        if (ip.row == 1) initYingXiongBang();
+    } else if (ip.section == 1) {
         switch (ip.row) {
         case 0: {
             services::Analytics::shared().event("announce", AccountController::currentUserIdText());
@@ -63,12 +65,12 @@ void MoreViewController::initChouJiang() {
     if (auto nav = navigationController()) nav->pushViewController(std::make_shared<ChouJiangViewController>(), true);
 }
 
-void MoreViewController::banksSort() {
+void MoreViewController::initCaiFuBang() {
     services::Analytics::shared().event("banksSort", AccountController::currentUserIdText());
     if (auto nav = navigationController()) nav->pushViewController(std::make_shared<RichListViewController>(), true);
 }
 
-void MoreViewController::herosSort() {
+void MoreViewController::initYingXiongBang() {
     services::Analytics::shared().event("herosSort", AccountController::currentUserIdText());
     if (auto nav = navigationController()) nav->pushViewController(std::make_shared<HeroViewController>(), true);
 }

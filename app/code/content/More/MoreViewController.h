@@ -18,10 +18,9 @@ public:
 
     void initChouJiang();
     void updateVersion();
-    // The weekly rankings, with their analytics events. The ranking rows do not call them: those
-    // rows only light up.
-    void banksSort();
-    void herosSort();
+    // The weekly rankings, opened by their rows: the analytics event, then the ranking pushed.
+    void initCaiFuBang();
+    void initYingXiongBang();
 
     // ui::AlertViewDelegate (the update alert)
     void alertView_clickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
