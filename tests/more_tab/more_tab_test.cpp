@@ -178,7 +178,8 @@ TEST_F(MoreTab, AnnouncementsAndTheWheel) {
 
 // "版本更新": Version/check under the overlay with the build version, escaped, and the OS; the
 // update alert on status 1, the reply's info otherwise; "立即更新" records "updateVersion" and opens
-// the reply's address outside the application when it is a web address.
+// the reply's address outside the application when it has a scheme and is no script, inline
+// content or local file.
 TEST_F(MoreTab, VersionCheck) {
     struct Case {
         const char* name;
@@ -187,6 +188,7 @@ TEST_F(MoreTab, VersionCheck) {
         const char* alert;                // title|message|buttons, after the check
         std::vector<std::string> opened;  // after "立即更新"
     };
+    const char* kNewer = "更新通知|发现新版本 1.1，请立即更新|[立即更新][暂不更新]";
     auto newer = [](Json url) {
         Json r{{"status", 1}, {"info", "发现新版本 1.1，请立即更新"}, {"data", {{"con", "不是这段"}}}};
         if (!url.is_null()) r["url"] = url;
@@ -199,9 +201,24 @@ TEST_F(MoreTab, VersionCheck) {
          "更新通知|发现新版本 1.1，请立即更新|[立即更新][暂不更新]", {"http://dl.example.com/t?a=1&b=2"}},
         {"newer, no url", newer(nullptr), false, "更新通知|发现新版本 1.1，请立即更新|[立即更新][暂不更新]", {}},
         {"newer, a number for url", newer(12345), false, "更新通知|发现新版本 1.1，请立即更新|[立即更新][暂不更新]", {}},
-        {"newer, another scheme", newer("file:///etc/passwd"), false,
-         "更新通知|发现新版本 1.1，请立即更新|[立即更新][暂不更新]", {}},
-        {"newer, a script", newer("javascript:alert(1)"), false, "更新通知|发现新版本 1.1，请立即更新|[立即更新][暂不更新]", {}},
+        // The phone's own update addresses, and any other scheme the system opens.
+        {"newer, itms-services", newer("itms-services://?action=download-manifest&url=https://dl.example.com/t.plist"),
+         false, kNewer, {"itms-services://?action=download-manifest&url=https://dl.example.com/t.plist"}},
+        {"newer, itms-apps", newer("itms-apps://itunes.apple.com/app/id123456"), false, kNewer,
+         {"itms-apps://itunes.apple.com/app/id123456"}},
+        {"newer, a scheme in capitals", newer("HTTPS://DL.EXAMPLE.COM/T"), false, kNewer, {"HTTPS://DL.EXAMPLE.COM/T"}},
+        // Never a local file, a script or inline content, however it is written.
+        {"newer, a file", newer("file:///etc/passwd"), false, kNewer, {}},
+        {"newer, a file in capitals", newer("FILE:///etc/passwd"), false, kNewer, {}},
+        {"newer, a script", newer("javascript:alert(1)"), false, kNewer, {}},
+        {"newer, a script in mixed case", newer("JavaScript:alert(1)"), false, kNewer, {}},
+        {"newer, inline content", newer("data:text/html;base64,PHNjcmlwdD4="), false, kNewer, {}},
+        // No scheme: nothing to hand over.
+        {"newer, no scheme", newer("dl.example.com/tobrin.ipa"), false, kNewer, {}},
+        {"newer, a relative address", newer("//dl.example.com/tobrin.ipa"), false, kNewer, {}},
+        {"newer, a space before the script", newer(" javascript:alert(1)"), false, kNewer, {}},
+        {"newer, a scheme and nothing after it", newer("itms-apps:"), false, kNewer, {}},
+        {"newer, an empty url", newer(""), false, kNewer, {}},
         {"current", test::Reply::envelope(0, "当前已是最新版本"), false, "|当前已是最新版本|[确定]", {}},
         {"status given as text", test::Reply::json({{"status", "1"}, {"info", "有新版"}, {"url", "http://a.b/c"}}), false,
          "更新通知|有新版|[立即更新][暂不更新]", {"http://a.b/c"}},

@@ -97,7 +97,8 @@ TEST_F(SettingsMenu, PagesOpenInTheBrowser) {
 }
 
 // Version/check with the build version alone, escaped; on status 1 the alert shows data.con, and
-// "立即更新" opens the reply's web address outside the application.
+// "立即更新" opens the reply's address outside the application (not a script, inline content or
+// a local file, nor an address without a scheme).
 TEST_F(SettingsMenu, VersionCheck) {
     struct Case {
         const char* name;
@@ -114,7 +115,15 @@ TEST_F(SettingsMenu, VersionCheck) {
         {"newer", newer("https://dl.example.com/tobrin.ipa"), "更新通知|发现新版本 1.1，请立即更新|[立即更新][暂不更新]",
          {"https://dl.example.com/tobrin.ipa"}},
         {"newer, no url", newer(nullptr), "更新通知|发现新版本 1.1，请立即更新|[立即更新][暂不更新]", {}},
-        {"newer, another scheme", newer("sms:10086"), "更新通知|发现新版本 1.1，请立即更新|[立即更新][暂不更新]", {}},
+        {"newer, the phone's install address", newer("itms-services://?action=download-manifest&url=https://a.b/t.plist"),
+         "更新通知|发现新版本 1.1，请立即更新|[立即更新][暂不更新]",
+         {"itms-services://?action=download-manifest&url=https://a.b/t.plist"}},
+        {"newer, another scheme", newer("sms:10086"), "更新通知|发现新版本 1.1，请立即更新|[立即更新][暂不更新]",
+         {"sms:10086"}},
+        {"newer, inline content", newer("data:text/html,<b>x</b>"), "更新通知|发现新版本 1.1，请立即更新|[立即更新][暂不更新]",
+         {}},
+        {"newer, no scheme", newer("dl.example.com/tobrin.ipa"), "更新通知|发现新版本 1.1，请立即更新|[立即更新][暂不更新]",
+         {}},
         {"newer without data", test::Reply::json({{"status", 1}, {"info", "有新版"}}), "更新通知||[立即更新][暂不更新]",
          {}},
         {"current", test::Reply::envelope(0, "当前已是最新版本"), "|当前已是最新版本|[确定]", {}},

@@ -1,6 +1,5 @@
 #include "code/content/More/VersionCheck.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include "code/utility/JSON/Values.h"
@@ -33,13 +32,31 @@ std::string downloadAddress(const Json& reply) {
     return url.is_string() ? url.get<std::string>() : std::string();
 }
 
+namespace {
+
+// The scheme of an absolute address, lower-cased, or nothing when the address has none (an empty
+// or relative one) or nothing follows it.
+std::optional<std::string> schemeOf(const std::string& address) {
+    // scheme = letter *( letter / digit / "+" / "-" / "." ), then ":" and something after it.
+    const auto colon = address.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= address.size()) return std::nullopt;
+    if (!std::isalpha(static_cast<unsigned char>(address[0]))) return std::nullopt;
+    std::string scheme;
+    for (size_t i = 0; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(address[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
+        scheme += static_cast<char>(std::tolower(c));
+    }
+    return scheme;
+}
+
+}  // namespace
+
 bool openDownload(const std::string& address) {
-    // Only a web address leaves the application: no other scheme, no local file.
-    auto colon = address.find("://");
-    if (colon == std::string::npos || colon + 3 >= address.size()) return false;
-    std::string scheme = address.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (scheme != "http" && scheme != "https") return false;
+    // Any address the system opens (the phone's own itms-services: and itms-apps: among them), but
+    // never a script, inline content or a local file handed over by a server reply.
+    const auto scheme = schemeOf(address);
+    if (!scheme || *scheme == "javascript" || *scheme == "data" || *scheme == "file") return false;
     return ui::Application::shared().openURL(address);
 }
 

@@ -30,8 +30,9 @@ std::optional<Json> check(const std::string& body, const std::function<std::stri
 // The download address of an update reply: its `url` when that is a text, else "".
 std::string downloadAddress(const Json& reply);
 
-// Hands an http or https address to the system to open outside the application; any other
-// address (an empty one included) opens nothing. True when something was opened.
+// Hands the address to the system to open outside the application, whatever its scheme, except
+// an address without one and the javascript:, data: and file: schemes, which open nothing. True
+// when the system took it. The update alerts' "立即更新" all open through here.
 bool openDownload(const std::string& address);
 
 }  // namespace versioncheck
