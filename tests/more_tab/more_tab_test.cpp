@@ -257,6 +257,48 @@ TEST_F(MoreTab, VersionCheck) {
     }
 }
 
+// A check that fails leaves the address of the last good one: the update alert still up from
+// that check opens it. (The failing check is run while that alert waits, as only the screen's own
+// operation can.)
+TEST_F(MoreTab, AFailedCheckKeepsTheEarlierAddress) {
+    struct Case {
+        const char* name;
+        test::Reply reply;
+        bool networkOff;
+    };
+    const Case cases[] = {
+        {"status 0", test::Reply::envelope(0, "当前已是最新版本"), false},
+        {"not a dictionary", test::Reply::json(Json::array({1})), false},
+        {"failed connection", test::Reply::dropped(), false},
+        {"no network", test::Reply::json({{"status", 1}, {"info", "新"}, {"url", "https://b.example/2"}}), true},
+        {"ended session", test::Reply::envelope(700, "请先登录"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = more();
+        ASSERT_TRUE(screen);
+        h->server().script("Version/check",
+                           test::Reply::json({{"status", 1}, {"info", "新"}, {"url", "https://a.example/1"}}));
+        h->tap("版本更新");
+        auto update = h->topAlertView();
+        ASSERT_TRUE(update && update->tag() == 888) << alertText();
+
+        h->server().script("Version/check", c.reply);
+        if (c.networkOff) sys::Settings::shared().set("network", "off");
+        screen->updateVersion();
+        h->runUntilIdle();
+        sys::Settings::shared().set("network", "on");
+        // What the failure showed goes first; then the waiting update alert's "立即更新".
+        while (h->topAlertView() && h->topAlertView() != update) h->tapAlertButton(0);
+        ASSERT_EQ(h->topAlertView(), update);
+        EXPECT_EQ(answerUpdate("立即更新"), std::vector<std::string>{"https://a.example/1"});
+        if (h->topScreenAs<LoginViewController>()) {
+            h->tap("返回");
+            h->advance(1);
+        }
+    }
+}
+
 // "暂不更新" opens nothing and records nothing; "立即更新" records the logged-in user's id.
 TEST_F(MoreTab, TheUpdateAlertsAnswers) {
     logIn();
