@@ -100,27 +100,30 @@ TEST_F(Wheel, LayoutsByScreenHeight) {
     }
 }
 
-// Each prize: one request with no body, the "lottery" event, the wheel stopping on the prize's
-// sector after 2.5 s, and then the prize alert.
+// Each prize, with status 1 or 0: one request with no body, the "lottery" event, the wheel stopping
+// on the prize's sector after 2.5 s, and then the prize alert.
 TEST_F(Wheel, EachPrizeStopsOnItsSector) {
     struct Case {
         long long lottery;
         double target;  // half turns
         const char* message;
         const char* button;
+        int status = 1;
     };
     const Case cases[] = {
         {10, 1 / 12.0, "您中了10积分！ ", "确定"},      {1000, 3 / 12.0, "您中了1000积分！ ", "确定"},
         {500, 7 / 12.0, "您中了500积分！ ", "确定"},    {100, 11 / 12.0, "您中了100积分！ ", "确定"},
         {50, 15 / 12.0, "您中了50积分！ ", "确定"},     {20, 19 / 12.0, "您中了20积分！ ", "确定"},
         {2000, 23 / 12.0, "您中了2000积分！ ", "确定！"},
+        // Status 0 with a prize from the table is a draw like any other.
+        {100, 11 / 12.0, "您中了100积分！ ", "确定", 0}, {2000, 23 / 12.0, "您中了2000积分！ ", "确定！", 0},
     };
     logIn();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.lottery);
+        SCOPED_TRACE(std::to_string(c.lottery) + ", status " + std::to_string(c.status));
         h->server().clearRequests();
         services::Analytics::shared().clear();
-        h->server().script("User/lottery", prize(c.lottery));
+        h->server().script("User/lottery", prize(c.lottery, c.status));
         auto s = openWheel();
         ASSERT_TRUE(s);
         draw();
@@ -165,26 +168,32 @@ TEST_F(Wheel, TwoDrawsInARow) {
     EXPECT_EQ(prizeUnderArrow(), 500);
 }
 
-// Replies that are no draw: the screen's own texts for 2 and 3, the server's info otherwise, and
-// the wheel stays where it is with nothing recorded.
-TEST_F(Wheel, RepliesThatAreNoDraw) {
+// Replies on which the wheel does not turn: the screen's own texts for 2 and 3, the server's info
+// otherwise. Any status but 2 and 3 is a draw the server has made, so it records "lottery" with
+// the user id even when the prize is missing or one the wheel does not have.
+TEST_F(Wheel, RepliesOnWhichTheWheelStays) {
     struct Case {
         const char* name;
         test::Reply reply;
         const char* alert;
+        bool recorded;
     };
     const Case cases[] = {
-        {"not enough points", test::Reply::envelope(2, "积分不足"), "提示|抽奖失败，积分不足 ！|[确定]"},
-        {"server error", test::Reply::envelope(3, "系统错误"), "提示|系统错误，请稍后再试 ！|[确定]"},
-        {"status 0 with info", test::Reply::envelope(0, "活动已结束"), "|活动已结束|[确定]"},
-        {"a prize the wheel does not have", prize(30), "|恭喜您抽中了积分|[确定]"},
-        {"no data, no info", test::Reply::json({{"status", 1}}), "<no alert>"},
-        {"not a dictionary", test::Reply::json(Json::array()), "<no alert>"},
-        {"ended session", test::Reply::envelope(700, "请先登录"), "|请先登录|[确定]"},
-        {"failed connection", test::Reply::dropped(), "网络错误|请检查您的网络或稍后重试|[确定]"},
+        {"not enough points", test::Reply::envelope(2, "积分不足"), "提示|抽奖失败，积分不足 ！|[确定]", false},
+        {"server error", test::Reply::envelope(3, "系统错误"), "提示|系统错误，请稍后再试 ！|[确定]", false},
+        {"status 0 with info and no prize", test::Reply::envelope(0, "活动已结束"), "|活动已结束|[确定]", true},
+        {"a prize the wheel does not have", prize(30), "|恭喜您抽中了积分|[确定]", true},
+        {"a prize that is no number", prize("很多"), "|恭喜您抽中了积分|[确定]", true},
+        {"status 5 with a prize it does not have", prize(0, 5), "|恭喜您抽中了积分|[确定]", true},
+        {"no data, no info", test::Reply::json({{"status", 1}}), "<no alert>", true},
+        {"not a dictionary", test::Reply::json(Json::array()), "<no alert>", false},
+        {"ended session", test::Reply::envelope(700, "请先登录"), "|请先登录|[确定]", false},
+        {"failed connection", test::Reply::dropped(), "网络错误|请检查您的网络或稍后重试|[确定]", false},
     };
+    logIn();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!AccountController::isLogin()) logIn();
         services::Analytics::shared().clear();
         h->server().script("User/lottery", c.reply);
         auto s = openWheel();
@@ -195,7 +204,13 @@ TEST_F(Wheel, RepliesThatAreNoDraw) {
         h->advance(3);
         EXPECT_FALSE(h->topAlert()) << alertText();
         EXPECT_EQ(s->wheel()->rotation(), 0);
-        EXPECT_TRUE(h->analyticsEvents().empty());
+        if (c.recorded) {
+            ASSERT_EQ(h->analyticsEvents().size(), 1u);
+            EXPECT_EQ(h->analyticsEvents()[0].id, "lottery");
+            EXPECT_EQ(h->analyticsEvents()[0].label, std::optional<std::string>("1001"));
+        } else {
+            EXPECT_TRUE(h->analyticsEvents().empty());
+        }
         backToMore();
     }
 }

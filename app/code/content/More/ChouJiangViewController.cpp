@@ -153,13 +153,14 @@ void ChouJiangViewController::draw() {
         showAlert("系统错误，请稍后再试 ！", "提示");
         return;
     }
-    // The wheel can only stop on a prize it has; anything else is no draw.
+    // The server has drawn: the event counts the draw whatever prize it names.
+    services::Analytics::shared().event("lottery", AccountController::currentUserIdText());
+    // The wheel can only stop on a prize it has; for any other it does not turn.
     const double target = targetForPrize(values::intField(reply::data(reply), "lottery"));
     if (target < 0) {
         reply::showInfo(reply);
         return;
     }
-    services::Analytics::shared().event("lottery", AccountController::currentUserIdText());
     random = static_cast<float>(target);
     choujiang();
 }
