@@ -189,8 +189,9 @@ TEST_F(RecordLists, PagesFollowTheTotal) {
     }
 }
 
-// Replies that are not a page leave the rows as they were; a failed next page ends the paging.
-TEST_F(RecordLists, FailuresLeaveTheRowsAsTheyWere) {
+// Replies that are not a page leave the rows as they were and never read "已加载全部": the footer
+// offers "加载更多" again, and its tap asks for the same page once more, first page or next.
+TEST_F(RecordLists, AFailedPageIsOfferedAgain) {
     struct Case {
         const char* name;
         test::Reply reply;
@@ -204,45 +205,82 @@ TEST_F(RecordLists, FailuresLeaveTheRowsAsTheyWere) {
         {"data.data is not a list", test::Reply::envelope(1, "", {{"data", {{"id", "1"}}}, {"total", 9}}), false, nullptr},
         {"a reply that is not JSON", test::Reply::text("<html>oops</html>"), false, nullptr},
         {"a failed connection", test::Reply::dropped(), false, "请检查您的网络或稍后重试"},
-        {"no network", test::Reply::envelope(1, "", {{"data", entries(1, 1)}, {"total", 1}}), true, nullptr},
+        {"no network", test::Reply::json(nullptr), true, nullptr},
     };
+    const std::string first = "n=1&perPage=20&ajax=1", second = "n=2&perPage=20&ajax=1";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // As the first page: one footer row.
+        // As the first page: one footer row that offers the first page again.
         h->server().clearRequests();
-        h->server().script("Coinlog/index", c.reply);
+        // (With the network off the request never goes: nothing is scripted for it.)
         if (c.networkOff) sys::Settings::shared().set("network", "off");
+        else h->server().scriptOnce("Coinlog/index", c.reply);
         ASSERT_TRUE(openList("ScoreDetailViewController"));
-        EXPECT_EQ(rows(), std::vector<std::string>{"已加载全部"});
+        EXPECT_EQ(rows(), std::vector<std::string>{"加载更多"});
         EXPECT_FALSE(spinnerShows());
         auto alert = h->topAlert();
         EXPECT_EQ(alert ? alert->message : "<none>", c.alert ? c.alert : "<none>");
         while (h->topAlert()) h->tapAlertButton(0);
-        EXPECT_EQ(h->server().requestCountTo("Coinlog/index"), c.networkOff ? 0u : 1u);
         sys::Settings::shared().set("network", "on");
+        h->server().scriptOnce("Coinlog/index", page(entries(1, 20), 50));
+        tapFooter();
+        EXPECT_EQ(rows().size(), 21u);
+        EXPECT_EQ(footer(), "加载更多");
+        EXPECT_FALSE(spinnerShows());
+        EXPECT_EQ(bodies("Coinlog/index"),
+                  c.networkOff ? std::vector<std::string>{first} : (std::vector<std::string>{first, first}));
         h->tap("返回");
         h->advance(1);
 
-        // As the next page: the rows stay, the footer turns to "已加载全部" for good.
+        // As the next page: the rows stay, the footer offers page 2 again, and page 2 it asks for.
         h->server().clearRequests();
         h->server().scriptOnce("Coinlog/index", page(entries(1, 20), 50));
         ASSERT_TRUE(openList("ScoreDetailViewController"));
         ASSERT_EQ(footer(), "加载更多");
         if (c.networkOff) sys::Settings::shared().set("network", "off");
+        else h->server().scriptOnce("Coinlog/index", c.reply);
         tapFooter();
         EXPECT_EQ(rows().size(), 21u);
-        EXPECT_EQ(footer(), "已加载全部");
+        EXPECT_EQ(footer(), "加载更多");
+        EXPECT_FALSE(spinnerShows());
         alert = h->topAlert();
         EXPECT_EQ(alert ? alert->message : "<none>", c.alert ? c.alert : "<none>");
         while (h->topAlert()) h->tapAlertButton(0);
         sys::Settings::shared().set("network", "on");
+        h->server().scriptOnce("Coinlog/index", page(entries(21, 20), 50));
         tapFooter();
-        EXPECT_EQ(bodies("Coinlog/index"),
-                  c.networkOff ? std::vector<std::string>{"n=1&perPage=20&ajax=1"}
-                               : (std::vector<std::string>{"n=1&perPage=20&ajax=1", "n=2&perPage=20&ajax=1"}));
+        EXPECT_EQ(rows().size(), 41u);
+        EXPECT_EQ(footer(), "加载更多");
+        EXPECT_EQ(bodies("Coinlog/index"), c.networkOff ? (std::vector<std::string>{first, second})
+                                                        : (std::vector<std::string>{first, second, second}));
         h->tap("返回");
         h->advance(1);
     }
+}
+
+// A failed page is offered for as long as it fails; a good page afterwards still ends the list
+// by the total, and "已加载全部" then asks for nothing.
+TEST_F(RecordLists, AFailedPageIsOfferedUntilItComes) {
+    h->server().scriptOnce("Pay/log", page(entries(1, 5), 7));
+    h->server().scriptOnce("Pay/log", test::Reply::dropped());
+    h->server().scriptOnce("Pay/log", test::Reply::envelope(0, "服务器忙"));
+    h->server().scriptOnce("Pay/log", page(entries(6, 2), 7));
+    ASSERT_TRUE(openList("MoneyRecordViewController"));
+    ASSERT_EQ(footer(), "加载更多");
+    for (const char* alert : {"请检查您的网络或稍后重试", "服务器忙"}) {
+        tapFooter();
+        EXPECT_EQ(rows().size(), 6u);
+        EXPECT_EQ(footer(), "加载更多");
+        auto shown = h->topAlert();
+        EXPECT_EQ(shown ? shown->message : "<none>", alert);
+        while (h->topAlert()) h->tapAlertButton(0);
+    }
+    tapFooter();
+    EXPECT_EQ(rows().size(), 8u);
+    EXPECT_EQ(footer(), "已加载全部");
+    tapFooter();
+    const std::string second = "n=2&perPage=5&ajax=1";
+    EXPECT_EQ(bodies("Pay/log"), (std::vector<std::string>{"n=1&perPage=5&ajax=1", second, second, second}));
 }
 
 // A row shows what it holds and blanks for the rest; a row that is no dictionary shows blanks.

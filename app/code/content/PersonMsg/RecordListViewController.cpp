@@ -117,15 +117,23 @@ void RecordListViewController::getMoreRecordDetail() {
 }
 
 void RecordListViewController::takePage(const Json& reply, bool append) {
-    if (!reply.is_object()) return;
+    if (takeRows(reply, append)) return;
+    // No page came (no reply, a refusal, no rows): the footer offers the same page again rather
+    // than telling the user everything is loaded.
+    --_curPage;
+    _tableNeedLoadMore = true;
+}
+
+bool RecordListViewController::takeRows(const Json& reply, bool append) {
+    if (!reply.is_object()) return false;
     if (reply::status(reply) != 1) {
         reply::showInfo(reply);
-        return;
+        return false;
     }
     // Only a dictionary holding a list of rows is a page.
     const Json& data = reply::data(reply);
     const Json& rows = values::field(data, "data");
-    if (!rows.is_array()) return;
+    if (!rows.is_array()) return false;
     if (append && _tableArray) {
         _tableArray->insert(_tableArray->end(), rows.begin(), rows.end());
     } else {
@@ -133,6 +141,7 @@ void RecordListViewController::takePage(const Json& reply, bool append) {
     }
     _totalCount = values::intField(data, "total");
     _tableNeedLoadMore = static_cast<long long>(_curPage - 1) * _pageSize < _totalCount;
+    return true;
 }
 
 void RecordListViewController::updateViews() {

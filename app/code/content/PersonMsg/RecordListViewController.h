@@ -79,8 +79,11 @@ private:
     // "n=%d&perPage=%d" for the next page; every request moves the page on.
     std::string nextPageBody();
     std::string url() const;
-    // A page's reply taken in: the rows (replacing or appended), the total and whether more remain.
+    // A page's reply taken in: the rows (replacing or appended), the total and whether more remain;
+    // after a failure the page just asked for is offered again.
     void takePage(const Json& reply, bool append);
+    // The rows, total and more-remain of a page; false when the reply holds no page.
+    bool takeRows(const Json& reply, bool append);
     size_t rowCount() const { return _tableArray ? _tableArray->size() : 0; }
 
     const RecordListLayout& _layout;
