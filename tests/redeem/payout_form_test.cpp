@@ -42,19 +42,20 @@ TEST_F(PayoutForm, EachKindShowsItsRows) {
         std::string title;
         std::vector<std::pair<std::string, std::string>> rows;  // label, placeholder
         std::vector<std::string> entries;                        // the last row's picker
+        std::string paytype;                                     // what "提交" sends
     };
     const std::vector<std::string> qq = {"1个Q币", "2个Q币", "3个Q币", "4个Q币", "5个Q币"};
     const std::vector<std::string> withdrawals = {"10元", "30元", "50元", "100元", "200元", "300元", "500元", "1000元"};
     const std::vector<std::pair<std::string, std::string>> qqRows = {{"QQ", "请输入QQ号"}, {"数量", "请选择Q币个数"}};
     const Case cases[] = {
-        {"Q币充值", "Q币充值", qqRows, qq},
-        {"话费充值", "话费充值", {{"手机", "请输入手机号"}, {"话费", "请选择话费金额"}}, {"10元", "20元"}},
+        {"Q币充值", "Q币充值", qqRows, qq, "qq"},
+        {"话费充值", "话费充值", {{"手机", "请输入手机号"}, {"话费", "请选择话费金额"}}, {"10元", "20元"}, "mobile"},
         {"支付宝充值", "支付宝充值", {{"帐号", "请输入支付宝帐号"}, {"姓名", "请输入姓名"}, {"金额", "请选择提现金额"}},
-         withdrawals},
+         withdrawals, "alipay"},
         {"财付通充值", "财付通充值", {{"帐号", "请输入财付通帐号"}, {"姓名", "请输入姓名"}, {"金额", "请选择提现金额"}},
-         withdrawals},
-        {"", "", qqRows, qq},
-        {"银行卡", "银行卡", qqRows, qq},
+         withdrawals, "tenpay"},
+        {"", "", qqRows, qq, "qq"},
+        {"银行卡", "银行卡", qqRows, qq, "qq"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(*c.kind ? c.kind : "no kind");
@@ -104,6 +105,50 @@ TEST_F(PayoutForm, EachKindShowsItsRows) {
         // Any other row does nothing when touched.
         h->tap(c.rows.front().first);
         EXPECT_FALSE(shownPicker());
+
+        // The kind's type word goes out; a form without a known kind asks for QQ coins.
+        h->tap("提交");
+        ASSERT_EQ(h->server().requestCountTo("Pay/index"), 1u);
+        EXPECT_EQ(h->server().lastRequestTo("Pay/index").field("paytype"), c.paytype);
+        EXPECT_EQ(lastBody().find("&paytype=" + c.paytype + "&"), lastBody().find("&paytype="));
+        dismissAlerts();
+    }
+}
+
+// Each typed field asks for its keyboard as it begins editing (the e-mail keys for the Alipay
+// account, the name-and-phone pad for the names, the default keys elsewhere), and what is typed
+// on it is what the request sends.
+TEST_F(PayoutForm, EachFieldAsksForItsKeyboard) {
+    struct Case {
+        const char* kind;
+        const char* placeholder;
+        ui::KeyboardType keyboard;
+        const char* typed;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"Q币充值", "请输入QQ号", ui::KeyboardType::Default, "10001", "qqnum"},
+        {"话费充值", "请输入手机号", ui::KeyboardType::Default, "13800138000", "mobilenum"},
+        {"支付宝充值", "请输入支付宝帐号", ui::KeyboardType::EmailAddress, "wang.wu+pay@example.com", "alipaynum"},
+        {"支付宝充值", "请输入姓名", ui::KeyboardType::NamePhonePad, "王五", "alipayuser"},
+        {"支付宝充值", "请输入提现密码", ui::KeyboardType::Default, "s3cret", "paypass"},
+        {"财付通充值", "请输入财付通帐号", ui::KeyboardType::Default, "10001", "tenpaynum"},
+        {"财付通充值", "请输入姓名", ui::KeyboardType::NamePhonePad, "赵六", "tenpayuser"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.placeholder);
+        start(options());
+        ASSERT_TRUE(openForm(c.kind));
+        auto f = field(c.placeholder);
+        ASSERT_TRUE(f);
+        h->tap(f);
+        ASSERT_TRUE(f->isFirstResponder());
+        EXPECT_EQ(f->keyboardType(), c.keyboard);
+        h->type(c.typed);
+        EXPECT_EQ(f->text(), c.typed);
+        h->tap("提交");
+        EXPECT_EQ(h->server().lastRequestTo("Pay/index").field(c.key), c.typed);
+        dismissAlerts();
     }
 }
 
