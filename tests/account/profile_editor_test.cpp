@@ -235,13 +235,19 @@ TEST_F(ProfileEditorTest, Replies) {
         After after;
         bool recordReplaced;  // the editor opened again shows the server's record
         bool event;           // "modifyUserInfo" recorded
+        const char* userId = "1001";  // the current user id afterwards, the event's label
     };
     const Json saved{{"id", "1001"}, {"nickname", "新名字"}, {"fullname", ""}, {"sex", "女"},
                      {"birth", "1990-03-01"}, {"pid", "100001"}, {"coin", "130"}};
+    Json savedOther = saved;
+    savedOther["id"] = "2002";
     const test::AlertInfo network{"网络错误", "请检查您的网络或稍后重试", {"确定"}};
     auto shown = [](const char* message) { return test::AlertInfo{"", message, {"确定"}}; };
     const Case cases[] = {
         {"saved", test::Reply::envelope(1, "保存成功", saved), false, shown("保存成功"), After::Pops, true, true},
+        // The event's label is the id of the record the server sent back.
+        {"saved, the record of another id", test::Reply::envelope(1, "保存成功", savedOther),
+         false, shown("保存成功"), After::Pops, true, true, "2002"},
         {"saved, status as text", test::Reply::json({{"status", "1"}, {"info", "保存成功"}, {"data", saved}}), false,
          shown("保存成功"), After::Pops, true, true},
         // The user stays logged in: a reply without a record keeps the one there is.
@@ -308,13 +314,13 @@ TEST_F(ProfileEditorTest, Replies) {
         EXPECT_EQ(again->nickText()->displayText(), c.recordReplaced ? "新名字" : "阿明");
         EXPECT_EQ(again->sexSwitch()->displayText(), c.recordReplaced ? "女" : "男");
         EXPECT_EQ(again->inviteText()->displayText(), c.recordReplaced ? "100001" : "5");
-        EXPECT_EQ(AccountController::currentUserIdText(), "1001");
+        EXPECT_EQ(AccountController::currentUserIdText(), c.userId);
 
         if (c.event) {
             auto events = h->analyticsEvents();
             ASSERT_EQ(events.size(), 1u);
             EXPECT_EQ(events[0].id, "modifyUserInfo");
-            EXPECT_EQ(events[0].label, "1001");
+            EXPECT_EQ(events[0].label, c.userId);
         } else {
             EXPECT_TRUE(h->analyticsIds().empty());
         }
