@@ -254,4 +254,63 @@ TEST_F(SettingsMenuTest, SysFunctionShowsATextWithOneButton) {
     }
 }
 
+// The layouts by system version: below 7 the menu, the profile editor and the two password
+// screens keep their tables at the top left at their own heights; from 7 on each table is inset
+// 10 points at the sides, H - 88 high, without scroll indicators. (W 320 and H 460 on this screen.)
+class SettingsLayouts : public SettingsTest {
+public:
+    // Each case launches its own application, on its own system version.
+    void SetUp() override {}
+};
+
+TEST_F(SettingsLayouts, TablesBySystemVersion) {
+    struct Screen {
+        const char* row;  // the menu's row that opens it; nullptr for the menu itself
+        ui::Rect below7;
+    };
+    const Screen screens[] = {
+        {nullptr, {0, 0, 320, 410}},
+        {"个人资料修改", {0, 0, 320, 220}},
+        {"登陆密码修改", {0, 0, 320, 140}},
+        {"提现密码修改", {0, 0, 320, 140}},
+    };
+    const ui::Rect from7{10, 0, 300, 372};
+    const char* kNote = "*填写邀请人奖励10分。如果没有邀请人请留空，邀请人一旦设定不得设置，请您仔细核对以上信息。";
+    for (const std::string version : {"6.1", "7.0"}) {
+        auto o = options();
+        o.systemVersion = version;
+        h.reset();  // one application at a time
+        h = std::make_unique<test::AppHarness>(o);
+        dismissLaunchAlerts(*h);
+        loginFromCentre(accounttest::record());
+        h->tap("mine_setinfo_normal");
+        h->advance(1);
+        ASSERT_TRUE(menu()) << h->screenText();
+        const bool ios7 = version == "7.0";
+        for (const auto& screen : screens) {
+            SCOPED_TRACE(version + " " + (screen.row ? screen.row : "个人设置"));
+            if (screen.row) tapRow(screen.row);
+            auto top = h->topScreen();
+            ASSERT_TRUE(top);
+            std::shared_ptr<ui::TableView> table;
+            for (auto& v : top->view()->subviews())
+                if (auto found = std::dynamic_pointer_cast<ui::TableView>(v)) table = found;
+            ASSERT_TRUE(table) << h->screenText();
+            EXPECT_EQ(table->frame(), ios7 ? from7 : screen.below7);
+            EXPECT_EQ(table->showsVerticalScrollIndicator(), !ios7);
+            EXPECT_EQ(table->showsHorizontalScrollIndicator(), !ios7);
+            if (screen.row && std::string(screen.row) == "个人资料修改") {
+                auto note = h->find(kNote);
+                ASSERT_TRUE(note) << h->screenText();
+                EXPECT_EQ(note->frame(), (ui::Rect{10, 215, 300, 60}));
+            }
+            if (screen.row) {
+                h->tap("返回");
+                h->advance(1);
+                ASSERT_EQ(h->topScreen(), menu());
+            }
+        }
+    }
+}
+
 }  // namespace
