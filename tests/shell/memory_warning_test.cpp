@@ -89,7 +89,7 @@ public:
     std::unique_ptr<test::AppHarness> h;
 };
 
-// One screen with a Part that says what its view lets go of.
+// One screen that lets go of something of the person's with its view.
 struct Case {
     const char* name;
     bool loggedIn;
