@@ -19,6 +19,7 @@ void ZEZController::viewDidLoad() {
 }
 
 void ZEZController::viewDidUnload() {
+    ui::ViewController::viewDidUnload();
     _nullView.reset();
     _indicatorView.reset();
 }

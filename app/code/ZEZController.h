@@ -35,7 +35,7 @@ public:
 
     void viewDidLoad() override;
     // Drops the spinner and the no-data panel when the platform unloads the view.
-    virtual void viewDidUnload();
+    void viewDidUnload() override;
     void viewWillAppear(bool animated) override { ui::ViewController::viewWillAppear(animated); }
     void viewWillDisappear(bool animated) override { ui::ViewController::viewWillDisappear(animated); }
     void viewDidAppear(bool animated) override { ui::ViewController::viewDidAppear(animated); }

@@ -65,6 +65,8 @@ void printCommands(std::ostream& out) {
            "  alert N|TITLE     tap button N, or the button TITLE, of the alert on top\n"
            "  open SCREEN       push a screen by its class name (\"open ?\" lists them)\n"
            "  wait SECONDS      let time pass\n"
+           "  memory-warning    the system's memory warning: below system 6 the screens not on show\n"
+           "                    let their views go and build them again when they next show\n"
            "  show              print the screen again\n"
            "  help              this list\n"
            "  quit              leave\n";
@@ -312,6 +314,8 @@ bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out) 
             }
             out << "\n";
         }
+    } else if (verb == "memory-warning") {
+        ui::Application::shared().receiveMemoryWarning();
     } else if (verb == "wait") {
         double seconds = 0;
         in >> seconds;

@@ -100,6 +100,11 @@ void Application::terminate() {
     if (auto d = delegate_) d->applicationWillTerminate(*this);
 }
 
+void Application::receiveMemoryWarning() {
+    if (auto d = delegate_) d->applicationDidReceiveMemoryWarning(*this);
+    ViewController::sendMemoryWarningToAll();
+}
+
 void Application::reset() {
     Input::cancelPointer();
     AlertView::dismissAll();

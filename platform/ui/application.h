@@ -22,6 +22,7 @@ public:
     virtual void applicationWillEnterForeground(Application&) {}
     virtual void applicationDidBecomeActive(Application&) {}
     virtual void applicationWillTerminate(Application&) {}
+    virtual void applicationDidReceiveMemoryWarning(Application&) {}
     virtual void application_didRegisterForRemoteNotificationsWithDeviceToken(Application&, const std::string& token) {}
     virtual void application_didFailToRegisterForRemoteNotificationsWithError(Application&, const std::string& error) {}
     virtual void application_didReceiveRemoteNotification(Application&, const nlohmann::ordered_json& userInfo) {}
@@ -71,6 +72,9 @@ public:
     void enterForeground();   // will enter foreground, then did become active
     void becomeActive();      // did become active (after launch)
     void terminate();         // will terminate
+    // The system is short of memory: the delegate hears it, then every view controller
+    // (didReceiveMemoryWarning; on systems below 6 the screens not on screen unload their views).
+    void receiveMemoryWarning();
 
     // Back to a fresh application (tests): no windows, no alerts, no records, status bar shown.
     void reset();

@@ -215,6 +215,18 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
     }
     view();
     auto v = to->view();  // loaded first, as on the platform
+    if (to != topViewController()) {
+        // Loading that view pushed a screen above it (a screen that opens another as its views
+        // are built), and that push has put its own view in place: `from` only goes.
+        if (!from || from == topViewController()) return;
+        from->beginAppearanceTransition(false, animated);
+        if (from->isViewLoaded() && from->view()->superview() == content_) from->view()->removeFromSuperview();
+        if (animated)
+            sys::RunLoop::current().addTimer(sys::seconds(kTransitionDuration), [from] { from->endAppearanceTransition(); });
+        else
+            from->endAppearanceTransition();
+        return;
+    }
     if (from) from->beginAppearanceTransition(false, animated);
     to->beginAppearanceTransition(true, animated);
     v->setFrame(content_->bounds());

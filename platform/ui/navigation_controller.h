@@ -86,6 +86,9 @@ public:
     ViewPtr contentView();
 
     void loadView() override;
+    // Keeps its own view and bar (the look the application gave the bar stays); the screens in
+    // the stack hear the warning themselves.
+    void didReceiveMemoryWarning() override {}
 
 protected:
     void forwardAppearance(bool begin, bool appearing, bool animated) override;

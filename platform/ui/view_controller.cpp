@@ -2,9 +2,13 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <typeinfo>
+#include <vector>
 
+#include "sys/device.h"
 #include "sys/runloop.h"
 #include "ui/application.h"
 #include "ui/control.h"
@@ -42,10 +46,51 @@ void NavigationItem::setHidesBackButton(bool h) {
 
 // ---- ViewController ----
 
-ViewController::ViewController() { item_.owner_ = this; }
+namespace {
+// Every controller alive, in the order they were made: who hears a memory warning.
+struct Living {
+    std::mutex mutex;
+    std::vector<ViewController*> list;
+};
+Living& living() {
+    static Living* l = new Living;  // outlives controllers held by other statics
+    return *l;
+}
+}  // namespace
+
+ViewController::ViewController() {
+    item_.owner_ = this;
+    auto& l = living();
+    std::lock_guard lock(l.mutex);
+    l.list.push_back(this);
+}
 
 ViewController::~ViewController() {
     if (presented_) presented_->presenting_ = nullptr;
+    auto& l = living();
+    std::lock_guard lock(l.mutex);
+    l.list.erase(std::remove(l.list.begin(), l.list.end(), this), l.list.end());
+}
+
+bool ViewController::systemUnloadsViews() { return sys::Device::systemVersionNumber() < 6; }
+
+void ViewController::didReceiveMemoryWarning() {
+    if (!view_ || view_->window() || !systemUnloadsViews()) return;
+    auto dropped = std::move(view_);
+    dropped->removeFromSuperview();
+    viewDidUnload();
+}
+
+void ViewController::sendMemoryWarningToAll() {
+    // Taken first: a screen that lets its view go may take other screens with it.
+    std::vector<std::weak_ptr<ViewController>> all;
+    {
+        auto& l = living();
+        std::lock_guard lock(l.mutex);
+        for (auto* vc : l.list) all.push_back(vc->weak_from_this());
+    }
+    for (auto& weak : all)
+        if (auto vc = weak.lock()) vc->didReceiveMemoryWarning();
 }
 
 ViewPtr ViewController::view() {

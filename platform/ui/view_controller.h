@@ -41,7 +41,11 @@ private:
 };
 
 // Manages one screen's view. The view is made on first use: view() runs loadView() then
-// viewDidLoad(), once. Containers (navigation, window, presentation) send the appear callbacks.
+// viewDidLoad(). Containers (navigation, window, presentation) send the appear callbacks.
+//
+// Every controller hears the system's memory warning (didReceiveMemoryWarning). On a system that
+// unloads views (below 6), a screen whose view is in no window then lets its view go and hears
+// viewDidUnload; the next view() loads it again, with viewDidLoad. Later systems unload nothing.
 class ViewController : public std::enable_shared_from_this<ViewController> {
 public:
     ViewController();
@@ -60,6 +64,17 @@ public:
     virtual void viewDidAppear(bool animated) {}
     virtual void viewWillDisappear(bool animated) {}
     virtual void viewDidDisappear(bool animated) {}
+
+    // The memory warning. The platform's: on a system that unloads views, a loaded view that is in
+    // no window is dropped (taken out of its superview), then viewDidUnload runs. An override
+    // passes to this one to keep that.
+    virtual void didReceiveMemoryWarning();
+    // After the platform dropped the view: a screen lets go of what it holds of it.
+    virtual void viewDidUnload() {}
+    // Whether memory warnings unload views on this system (system_version below 6).
+    static bool systemUnloadsViews();
+    // The memory warning to every controller alive, oldest first (what the application does).
+    static void sendMemoryWarningToAll();
 
     const std::string& title() const { return title_; }
     // Also the navigation item's title, as on the platform.

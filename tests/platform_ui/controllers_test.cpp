@@ -27,10 +27,27 @@ public:
     void viewDidAppear(bool) override { log_->push_back(name_ + ".didAppear"); }
     void viewWillDisappear(bool) override { log_->push_back(name_ + ".willDisappear"); }
     void viewDidDisappear(bool) override { log_->push_back(name_ + ".didDisappear"); }
+    void viewDidUnload() override { log_->push_back(name_ + ".viewDidUnload"); }
 
-private:
+protected:
     std::string name_;
     Log* log_;
+};
+
+// Opens another screen on its stack each time its views are built.
+class Opener : public Probe {
+public:
+    using Probe::Probe;
+    void viewDidLoad() override {
+        Probe::viewDidLoad();
+        if (auto nav = navigationController()) nav->pushViewController(std::make_shared<Probe>(name_ + "+", log_), true);
+    }
+};
+
+// The system version for one test.
+struct SystemVersion {
+    explicit SystemVersion(const std::string& v) { sys::Settings::shared().set("system_version", v); }
+    ~SystemVersion() { sys::Settings::shared().unset("system_version"); }
 };
 
 using Controllers = UiTest;
@@ -279,6 +296,92 @@ TEST_F(Controllers, ApplicationRecordsAddressesAndCallsTheDelegateInOrder) {
     EXPECT_TRUE(app.isNetworkActivityIndicatorVisible());
     sys::RunLoop::current().drain();  // the status bar changes on the main thread
     EXPECT_TRUE(window->statusBar()->networkIndicator()->isAnimating());
+}
+
+// A memory warning below system 6 lets go of the views that are in no window, the screens under
+// the top of a stack and the root of a tab not on show, and of no other; each loads again, as new,
+// when it next shows. From system 6 on nothing is let go.
+TEST_F(Controllers, MemoryWarningUnloadsTheViewsOffShowBelowSystem6) {
+    struct Case {
+        const char* version;
+        bool unloads;
+    };
+    for (const Case c : {Case{"4.3", true}, Case{"5.1.1", true}, Case{"6.0", false}, Case{"7.0", false}}) {
+        SCOPED_TRACE(c.version);
+        SystemVersion version(c.version);
+        Log log;
+        auto other = std::make_shared<Probe>("other", &log);  // a tab's root once shown, now off show
+        auto otherNav = NavigationController::make(other);
+        window->setRootViewController(otherNav);
+        auto root = std::make_shared<Probe>("root", &log);
+        auto top = std::make_shared<Probe>("top", &log);
+        auto nav = NavigationController::make(root);
+        window->setRootViewController(nav);
+        nav->pushViewController(top, false);
+        auto neverShown = std::make_shared<Probe>("never", &log);
+        auto bar = nav->navigationBar();
+        auto oldRootView = root->view();
+
+        log.clear();
+        Application::shared().receiveMemoryWarning();
+        EXPECT_EQ(log, c.unloads ? (Log{"other.viewDidUnload", "root.viewDidUnload"}) : Log{});
+        EXPECT_EQ(root->isViewLoaded(), !c.unloads);
+        EXPECT_EQ(other->isViewLoaded(), !c.unloads);
+        EXPECT_TRUE(top->isViewLoaded());
+        EXPECT_FALSE(neverShown->isViewLoaded());
+        EXPECT_TRUE(nav->isViewLoaded());
+        EXPECT_TRUE(otherNav->isViewLoaded());
+        EXPECT_EQ(nav->navigationBar(), bar) << "a container keeps its bar";
+        if (c.unloads) {
+            EXPECT_FALSE(oldRootView->superview());
+        }
+        EXPECT_TRUE(otherNav->contentView()->subviews().empty() == c.unloads);
+
+        log.clear();
+        nav->popViewController(false);
+        EXPECT_EQ(log, c.unloads ? (Log{"root.loadView", "root.viewDidLoad", "top.willDisappear", "root.willAppear",
+                                        "top.didDisappear", "root.didAppear"})
+                                 : (Log{"top.willDisappear", "root.willAppear", "top.didDisappear", "root.didAppear"}));
+        EXPECT_EQ(root->view()->superview(), nav->contentView());
+        EXPECT_EQ(nav->contentView()->subviews().size(), 1u);
+        EXPECT_EQ(root->view() == oldRootView, !c.unloads);
+        window->setRootViewController(nullptr);
+    }
+}
+
+// A screen that opens another as its views are built, loaded again by a pop: the screen it opens
+// ends on top, alone on show, and the screen popped is gone from view.
+TEST_F(Controllers, AScreenThatOpensAnotherAsItLoadsAgainLeavesThatOneOnTop) {
+    SystemVersion version("5.1");
+    Log log;
+    auto root = std::make_shared<Opener>("root", &log);
+    auto nav = NavigationController::make(root);
+    window->setRootViewController(nav);
+    advance(NavigationController::kTransitionDuration);
+    ASSERT_EQ(nav->viewControllers().size(), 2u);  // root, then root+ it opened
+    auto first = nav->topViewController();
+    nav->popViewController(false);
+    ASSERT_EQ(nav->topViewController(), root);
+    EXPECT_EQ(nav->viewControllers().size(), 1u) << "loaded already: it opens nothing more";
+
+    auto next = std::make_shared<Probe>("next", &log);
+    nav->pushViewController(next, false);
+    Application::shared().receiveMemoryWarning();
+    ASSERT_FALSE(root->isViewLoaded());
+
+    log.clear();
+    nav->popViewController(true);
+    advance(NavigationController::kTransitionDuration);
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    auto opened = nav->topViewController();
+    EXPECT_NE(opened, first);
+    EXPECT_EQ(log, (Log{"root.loadView", "root.viewDidLoad", "root+.loadView", "root+.viewDidLoad", "root+.willAppear",
+                        "next.willDisappear", "root+.didAppear", "next.didDisappear"}));
+    EXPECT_EQ(next->view()->superview(), nullptr);
+    EXPECT_EQ(nav->contentView()->subviews(), (std::vector<ViewPtr>{opened->view()}));
+    EXPECT_FALSE(next->isVisible());
+    EXPECT_FALSE(root->isVisible());
+    EXPECT_EQ(nav->navigationBar()->titleLabel()->text(), "root+");
 }
 
 }  // namespace

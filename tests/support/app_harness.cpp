@@ -226,6 +226,11 @@ void AppHarness::paste(const std::string& text) {
     runUntilIdle();
 }
 
+void AppHarness::memoryWarning() {
+    ui::Application::shared().receiveMemoryWarning();
+    runUntilIdle();
+}
+
 void AppHarness::drag(ui::Point from, ui::Point to) {
     ui::Input::drag(from, to, 8, &window());
     runUntilIdle();

@@ -96,6 +96,8 @@ public:
     // Pasted: goes in whole, whatever the keyboard.
     void paste(const std::string& text);
     void drag(ui::Point from, ui::Point to);
+    // The system's memory warning (as the console's "memory-warning"), then until idle.
+    void memoryWarning();
     // One console command ("pick 2个Q币", "date 1990-03-01", "done", "switch 女 on"), then until
     // idle. Returns what the console says back: "" when the command went through.
     std::string command(const std::string& line);

@@ -37,6 +37,7 @@ public:
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override {}
     void viewDidUnload() override;
+    void didReceiveMemoryWarning() override { ZEZController::didReceiveMemoryWarning(); }
     void showIndicator(bool show) override { templateShowIndicator(show); }
     void showNullView(bool show) override { templateShowNullView(show); }
     void haveNoData() override { templateHaveNoData(); }

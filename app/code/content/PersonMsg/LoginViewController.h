@@ -39,6 +39,7 @@ public:
     void setDelegate(std::weak_ptr<LoginDelegate> d) { _delegate = std::move(d); }
 
     void viewDidLoad() override;
+    void didReceiveMemoryWarning() override { ZEZController::didReceiveMemoryWarning(); }
     void initData() override {}
     void cleanData() override {}
     void initNavBtns() override;

@@ -27,6 +27,7 @@ public:
 
     void viewDidLoad() override;
     void viewDidUnload() override;
+    void didReceiveMemoryWarning() override { ZEZController::didReceiveMemoryWarning(); }
     void initData() override;
     void initNavBtns() override {}
     void initViews() override;

@@ -20,6 +20,7 @@ public:
 
     void viewDidLoad() override;
     void viewDidUnload() override;
+    void didReceiveMemoryWarning() override { ZEZController::didReceiveMemoryWarning(); }
     void viewWillAppear(bool animated) override;
     void initData() override;
     void initNavBtns() override;

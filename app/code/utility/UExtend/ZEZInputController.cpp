@@ -36,6 +36,7 @@ void ZEZInputController::viewDidAppear(bool animated) {
 }
 
 void ZEZInputController::viewDidUnload() {
+    ui::ViewController::viewDidUnload();
     if (_textView) _textView->removeFromSuperview();
     if (_label) _label->removeFromSuperview();
     if (_vSmile) _vSmile->removeFromSuperview();

@@ -59,7 +59,7 @@ public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     // Drops the views and every property but the delegate and the input type.
-    virtual void viewDidUnload();
+    void viewDidUnload() override;
 
     // The screen template.
     virtual void initData();
