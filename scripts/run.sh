@@ -4,25 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-# Only what running needs: the application (with its artwork) and the reference server. The build
-# says nothing when there is nothing to build; else one line, its progress every tenth of the way
-# and whatever the compiler says. A build that fails before it starts shows all it printed.
+# Only what running needs: the application (with its artwork) and the reference server, quietly
+# (scripts/build-progress.awk). A build that fails before it shows anything shows all it printed.
 build_log="$(mktemp)"
 trap 'rm -f "$build_log" "$build_log.dir"' EXIT
 set +e
-bash scripts/build.sh release tobrin tobrin-server 2>&1 >"$build_log.dir" | tee "$build_log" | awk '
-  function progress(done, total) {
-    if (!started) { print "building Tobrin and its reference server into build/ (the first build takes minutes)"; started = 1 }
-    tenth = int(10 * done / total)
-    if (tenth > shown) { printf "  %d%% built\n", 100 * done / total; shown = tenth }
-    fflush()
-  }
-  # Ninja: "[12/143] Building CXX object ..."; Make: "[ 45%] Building CXX object ...".
-  /^\[[0-9]+\/[0-9]+\] (Building|Linking|Drawing)/ { split(substr($1, 2), step, "/"); progress(step[1], step[2]); next }
-  /^\[ *[0-9]+%\] (Building|Linking|Drawing)/ { sub(/^\[ */, ""); progress(int($1), 100); next }
-  /^\[ *[0-9]+(\/[0-9]+|%)\]/ || /^ninja: no work to do/ || /^(Scanning dependencies|Consolidate compiler)/ { next }
-  started { print; fflush() }
-  END { exit started ? 3 : 0 }'
+bash scripts/build.sh release tobrin tobrin-server 2>&1 >"$build_log.dir" | tee "$build_log" | awk -f scripts/build-progress.awk
 statuses=("${PIPESTATUS[@]}")
 set -e
 dir="$(tail -n 1 "$build_log.dir" 2>/dev/null)"

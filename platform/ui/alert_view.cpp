@@ -111,11 +111,14 @@ TextFieldPtr AlertView::textFieldAtIndex(int i) {
 
 void AlertView::build() {
     // Its own parts are made afresh; a view the application laid in the alert (a field of its own
-    // before the text styles existed) stays.
+    // before the text styles existed) stays, over them.
+    std::vector<ViewPtr> laidIn;
     for (auto& v : std::vector<ViewPtr>(subviews()))
         if (v == titleLabel_ || v == messageLabel_ || std::find(fields_.begin(), fields_.end(), v) != fields_.end() ||
             std::find(buttons_.begin(), buttons_.end(), v) != buttons_.end())
             v->removeFromSuperview();
+        else
+            laidIn.push_back(v);
     titleLabel_ = std::make_shared<Label>();
     titleLabel_->setText(title_);
     titleLabel_->setFont(Font::boldSystem(17));
@@ -146,6 +149,7 @@ void AlertView::build() {
         buttons_.push_back(b);
         addSubview(b);
     }
+    for (auto& v : laidIn) bringSubviewToFront(v);
     layoutSubviews();
 }
 
