@@ -54,7 +54,8 @@ void printCommands(std::ostream& out) {
         << screen.width << " x " << screen.height
         << " screen\n"
            "  drag X1 Y1 X2 Y2  drag from one point to another: scrolls a list, turns a page\n"
-           "  type TEXT         type into the field being edited (tap the field first)\n"
+           "  type TEXT         type into the field being edited (tap the field first; an alert's\n"
+           "                    field takes the typing at once)\n"
            "  clear             empty the field being edited, as selecting all and deleting does\n"
            "  backspace [N]     press the delete key once, or N times, in the field being edited\n"
            "  paste TEXT        paste into the field being edited (a paste is not typed: it goes in\n"
