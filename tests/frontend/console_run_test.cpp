@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 #include "support/fake_server.h"
@@ -222,4 +225,29 @@ TEST_F(ConsoleRun, TheRunCommandsBuildSaysNothingWhenNothingIsBuilt) {
         EXPECT_EQ(run.output, c.shown);
         EXPECT_EQ(run.status, c.status);
     }
+}
+
+// The README's list of console commands is the one `help` prints: each command the help names is
+// there in backticks, and so are how to type into an alert's field and the log level.
+TEST_F(ConsoleRun, TheReadmeNamesEveryCommandTheHelpLists) {
+    std::ifstream file(std::string(TOBRIN_SOURCE_DIR) + "/README.md");
+    const std::string readme((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(readme.empty());
+    Outcome help = console(fresh("help"), "help\nquit\n", "--network=off --log-level=off");
+    ASSERT_EQ(help.status, 0) << help.output;
+    const auto from = help.output.find("commands:\n");
+    ASSERT_NE(from, std::string::npos) << help.output;
+    std::istringstream lines(help.output.substr(from));
+    std::vector<std::string> verbs;
+    static const std::regex entry(R"(^  ([a-z]+)(, ([a-z]+))?( |$))");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, entry)) continue;
+        verbs.push_back(m[1]);
+        if (m[3].matched) verbs.push_back(m[3]);
+    }
+    ASSERT_GE(verbs.size(), 20u) << help.output;
+    for (const std::string& verb : verbs) EXPECT_NE(readme.find("`" + verb), std::string::npos) << verb;
+    for (const char* part : {"| <13800138001> [number pad] (typing goes here: type TEXT)", "`--log-level=debug`"})
+        EXPECT_NE(readme.find(part), std::string::npos) << part;
 }
