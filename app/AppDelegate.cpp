@@ -242,7 +242,7 @@ void AppDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken(u
 
 void AppDelegate::application_didFailToRegisterForRemoteNotificationsWithError(ui::Application&,
                                                                                 const std::string& error) {
-    sys::debugLog("Regist fail" + error);
+    sys::warningLog("Regist fail" + error);
 }
 
 void AppDelegate::application_didReceiveRemoteNotification(ui::Application&, const nlohmann::ordered_json& userInfo) {

@@ -4,8 +4,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-# Only what running needs: the application (with its artwork) and the reference server.
-dir="$(bash scripts/build.sh release tobrin tobrin-server | tail -n 1)"
+# Only what running needs: the application (with its artwork) and the reference server, quietly
+# (scripts/build-progress.awk). A build that fails before it shows anything shows all it printed.
+build_log="$(mktemp)"
+trap 'rm -f "$build_log" "$build_log.dir"' EXIT
+set +e
+bash scripts/build.sh release tobrin tobrin-server 2>&1 >"$build_log.dir" | tee "$build_log" | awk -f scripts/build-progress.awk
+statuses=("${PIPESTATUS[@]}")
+set -e
+dir="$(tail -n 1 "$build_log.dir" 2>/dev/null)"
+if [ "${statuses[0]}" -ne 0 ]; then
+  [ "${statuses[2]}" -eq 3 ] || cat "$build_log" >&2
+  echo "the build failed" >&2
+  exit "${statuses[0]}"
+fi
 data="${TOBRIN_DEMO_DIR:-$HOME/.local/share/tobrin-demo}"
 mkdir -p "$data/server" "$data/app"
 # The reference server prints "port: N" once it listens on a free loopback port.
@@ -13,7 +25,7 @@ log="$data/server/server.log"
 # --demo-networks: the server also plays the advertising networks that credit completed offers.
 "$dir/server/tobrin-server" --data-dir "$data/server" --port 0 --demo-networks >"$log" 2>&1 &
 server_pid=$!
-trap 'kill $server_pid 2>/dev/null || true' EXIT
+trap 'kill $server_pid 2>/dev/null || true; rm -f "$build_log" "$build_log.dir"' EXIT
 port=""
 for _ in $(seq 100); do
   port="$(sed -n 's/^port: //p' "$log" | head -n 1)"

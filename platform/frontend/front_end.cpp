@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -17,12 +19,16 @@
 #include "sys/paths.h"
 #include "sys/runloop.h"
 #include "sys/settings.h"
+#include "ui/alert_view.h"
 #include "ui/application.h"
 #include "ui/date_picker.h"
 #include "ui/picker_view.h"
+#include "ui/navigation_controller.h"
 #include "ui/rising_panel.h"
+#include "ui/scroll_view.h"
 #include "ui/switch.h"
 #include "ui/text_view.h"
+#include "ui/toolbar.h"
 #include "ui/image.h"
 #include "ui/input.h"
 #include "ui/screen.h"
@@ -48,7 +54,8 @@ void printCommands(std::ostream& out) {
         << screen.width << " x " << screen.height
         << " screen\n"
            "  drag X1 Y1 X2 Y2  drag from one point to another: scrolls a list, turns a page\n"
-           "  type TEXT         type into the field being edited (tap the field first)\n"
+           "  type TEXT         type into the field being edited (tap the field first; an alert's\n"
+           "                    field takes the typing at once)\n"
            "  clear             empty the field being edited, as selecting all and deleting does\n"
            "  backspace [N]     press the delete key once, or N times, in the field being edited\n"
            "  paste TEXT        paste into the field being edited (a paste is not typed: it goes in\n"
@@ -107,6 +114,14 @@ void printUsage(std::ostream& out) {
            "  flags and the last account name), keychain.json (the last login password, mode 0600),\n"
            "  analytics.jsonl (usage events) and Documents/. Delete user_defaults.json to see the\n"
            "  first-launch guide again.\n";
+}
+
+// A command went through when it says nothing back (help lists the commands, and fails nothing).
+bool wentThrough(const std::string& command, const std::string& said) {
+    std::istringstream in(command);
+    std::string verb;
+    in >> verb;
+    return said.empty() || verb == "help";
 }
 
 int writeScreenshot(const std::string& path) {
@@ -206,6 +221,183 @@ bool placeCaret(ui::Window& window, const std::string& where, std::ostream& out)
     long long at = static_cast<long long>(text->selectedRange().location);
     return ui::Input::moveCaret(static_cast<int>(target - at), &window);
 }
+
+std::string number(double v) { return std::to_string(static_cast<long>(std::lround(v))); }
+
+ui::Rect windowBounds(const ui::Window& window) { return {0, 0, window.frame().width, window.frame().height}; }
+
+// The part of the view inside the window and inside every ancestor that clips.
+ui::Rect visibleRect(const ui::View& view, const ui::Window& window) {
+    ui::Rect r = ui::intersection(view.frameInWindow(), windowBounds(window));
+    for (auto a = view.superview(); a && r.width > 0 && r.height > 0; a = a->superview())
+        if (a->clipsToBounds()) r = ui::intersection(r, a->frameInWindow());
+    return r;
+}
+
+// A finger on `found` touches it, what lies inside it, or (where it takes no touches itself) what
+// it lies in; anything else there covers it.
+bool touches(const ui::View& hit, const ui::View& found) { return hit.isDescendantOf(&found) || found.isDescendantOf(&hit); }
+
+// A point where a finger reaches `found`: its centre when nothing covers that, else another point of
+// what shows of it, else of what shows of the view the tap is for.
+std::optional<ui::Point> reachablePoint(ui::Window& window, const ui::View& found, const ui::View& target) {
+    for (const ui::View* area : {&found, &target}) {
+        const ui::Rect r = visibleRect(*area, window);
+        if (r.width <= 0 || r.height <= 0) continue;
+        std::vector<ui::Point> points{{r.x + r.width / 2, r.y + r.height / 2}};
+        constexpr int kSteps = 5;
+        for (int j = 0; j < kSteps; ++j)
+            for (int i = 0; i < kSteps; ++i)
+                points.push_back({r.x + r.width * (i + 0.5) / kSteps, r.y + r.height * (j + 0.5) / kSteps});
+        for (const ui::Point& p : points)
+            if (auto hit = window.hitTest(p); hit && touches(*hit, found)) return p;
+    }
+    return std::nullopt;
+}
+
+// The innermost scroll view that moves `view`.
+std::shared_ptr<ui::ScrollView> scrollerOf(const ui::View& view) {
+    for (auto a = view.superview(); a; a = a->superview())
+        if (auto s = std::dynamic_pointer_cast<ui::ScrollView>(a); s && s->isScrollEnabled()) return s;
+    return nullptr;
+}
+
+// The drag that moves the scroll view's content towards `view` by half the visible area, with the
+// way the finger goes.
+std::string dragBringing(const ui::View& view, const ui::ScrollView& scroller, const ui::Window& window) {
+    const ui::Rect v = ui::intersection(scroller.frameInWindow(), windowBounds(window));
+    const ui::Rect f = view.frameInWindow();
+    const ui::Size content = scroller.contentSize();
+    const bool across = content.width > scroller.frame().width && content.height <= scroller.frame().height;
+    if (across) {
+        const std::string y = number(v.y + v.height / 2), left = number(v.x + v.width * 0.25), right = number(v.x + v.width * 0.75);
+        return f.x + f.width / 2 < v.x + v.width / 2 ? "drag right: drag " + left + " " + y + " " + right + " " + y
+                                                     : "drag left: drag " + right + " " + y + " " + left + " " + y;
+    }
+    const std::string x = number(v.x + v.width / 2), high = number(v.y + v.height * 0.25), low = number(v.y + v.height * 0.75);
+    return f.y + f.height / 2 < v.y + v.height / 2 ? "drag down: drag " + x + " " + high + " " + x + " " + low
+                                                   : "drag up: drag " + x + " " + low + " " + x + " " + high;
+}
+
+// What a person calls the view that lies over another, and what takes it away.
+struct Cover {
+    std::string name, remedy;
+};
+
+Cover coverOf(const std::shared_ptr<ui::View>& hit, const ui::View& found, ui::Window& window, const Hooks& hooks) {
+    auto tabBar = hooks.tabButton ? hooks.tabButton(0) : nullptr;
+    for (auto v = hit; v; v = v->superview()) {
+        if (std::dynamic_pointer_cast<ui::NavigationBar>(v)) return {"the navigation bar", ""};
+        if (tabBar && tabBar->superview() == v) return {"the tab bar", ""};
+        if (std::dynamic_pointer_cast<ui::StatusBar>(v)) return {"the status bar", ""};
+        if (std::dynamic_pointer_cast<ui::Toolbar>(v)) return {"the toolbar", ""};
+        if (std::dynamic_pointer_cast<ui::AlertView>(v) || v == window.alertLayer()) {
+            auto alerts = ui::AlertView::visibleAlerts();
+            std::string title = alerts.empty() ? std::string() : alerts.back()->title();
+            return {"the alert \"" + title + "\"", "answer it first (alert N or alert TITLE)"};
+        }
+    }
+    if (auto panel = ui::RisingPanel::topPanel(); panel && !found.isDescendantOf(panel.get()))
+        return {"the picker or sheet on show", "done or cancel closes it"};
+    // Else the view laid over it, by the first text it shows.
+    auto top = hit;
+    while (top->superview() && !found.isDescendantOf(top->superview().get())) top = top->superview();
+    for (const auto& v : visibleViews(window))
+        if (v->isDescendantOf(top.get()))
+            if (auto names = namesOf(*v); !names.empty()) return {"what shows \"" + names.front() + "\"", ""};
+    return {"another view", ""};
+}
+
+// Why a tap cannot reach `found` (called `what`), and what brings it within reach.
+std::string unreachable(ui::Window& window, const std::shared_ptr<ui::View>& view, const std::string& what,
+                        const Hooks& hooks) {
+    const ui::View& found = *view;
+    // A row scrolled wholly out of its list reads as off-screen there, and is so here; one that
+    // still shows in part has what lies over the rest named.
+    auto scroller = scrollerOf(found);
+    auto row = view;
+    while (scroller && row->superview() && row->superview() != scroller) row = row->superview();
+    const ui::Rect seen = visibleRect(*row, window);
+    if (scroller && (seen.width <= 0 || seen.height <= 0) && reachablePoint(window, *scroller, *scroller)) {
+        const ui::Rect v = visibleRect(*scroller, window), f = found.frameInWindow();
+        const char* side = f.maxY() <= v.y ? "above" : f.y >= v.maxY() ? "below" : f.maxX() <= v.x ? "to the left" : "to the right";
+        return what + " is off-screen, " + side + "; " + dragBringing(found, *scroller, window) + "\n";
+    }
+    const ui::Rect bounds = windowBounds(window);
+    ui::Rect r = visibleRect(found, window);
+    if (r.width <= 0 || r.height <= 0) r = found.frameInWindow();
+    // Where it lies, or the nearest point of the window to it.
+    const ui::Point at{std::clamp(r.x + r.width / 2, 0.0, bounds.width - 1), std::clamp(r.y + r.height / 2, 0.0, bounds.height - 1)};
+    auto hit = window.hitTest(at);
+    // A list that a finger reaches brings it in with a drag.
+    std::string drag;
+    if (scroller)
+        if (auto p = reachablePoint(window, *scroller, *scroller); p) drag = dragBringing(found, *scroller, window);
+    std::string out;
+    if (hit && !touches(*hit, found)) {
+        Cover cover = coverOf(hit, found, window, hooks);
+        out = what + " is under " + cover.name;
+        if (!cover.remedy.empty())
+            out += "; " + cover.remedy;
+        else if (!drag.empty())
+            out += "; " + drag;
+    } else {
+        out = what + " is out of sight";
+        if (!drag.empty()) out += "; " + drag;
+    }
+    return out + "\n";
+}
+
+// `tap TEXT`: taps what shows TEXT where a finger reaches it; else says what covers it or that
+// nothing shows it.
+void tapText(ui::Window& window, const std::string& text, const Hooks& hooks, std::ostream& out) {
+    auto found = findByText(window, text);
+    if (found.empty()) found = findContaining(window, text);
+    for (const auto& f : found) {
+        auto target = tappableAncestor(f);
+        if (auto p = reachablePoint(window, *f, *target)) {
+            ui::Input::tapAt(*p, &window);
+            return;
+        }
+    }
+    if (found.empty()) found = findOutOfSight(window, text);
+    if (found.empty()) {
+        out << "nothing shows \"" << text << "\"\n";
+        return;
+    }
+    out << unreachable(window, found.front(), text, hooks);
+}
+
+// `tab N`: taps the tab bar's button N, or says why it cannot.
+void tapTab(ui::Window& window, int n, const Hooks& hooks, std::ostream& out) {
+    auto first = hooks.tabButton ? hooks.tabButton(0) : nullptr;
+    if (!first) {
+        out << "no tab bar shows yet\n";
+        return;
+    }
+    auto button = hooks.tabButton(n);
+    if (!button) {
+        int last = 0;
+        while (hooks.tabButton(last + 1)) ++last;
+        out << "no tab " << n << ": the tab bar has tabs 0 to " << last << "\n";
+        return;
+    }
+    if (!button->isVisibleInTree()) {
+        // The screens that hide the bar are pushed over a tab's list; their bar's left button goes back.
+        std::string back;
+        for (const auto& v : visibleViews(window))
+            if (auto bar = std::dynamic_pointer_cast<ui::NavigationBar>(v); bar && bar->leftView())
+                if (auto names = namesOf(*bar->leftView()); !names.empty()) back = names.front();
+        out << "this screen hides the tab bar; "
+            << (back.empty() ? std::string("go back to the screen before it") : "tap " + back + " to go back") << "\n";
+        return;
+    }
+    if (auto p = reachablePoint(window, *button, *button)) {
+        ui::Input::tapAt(*p, &window);
+        return;
+    }
+    out << unreachable(window, button, "the tab bar", hooks);
+}
 }  // namespace
 
 void endProcess(int status) {
@@ -234,6 +426,50 @@ void runUntilSettled(double limit) {
     }
 }
 
+namespace {
+double clockSeconds() { return sys::toSeconds(sys::Clock::current().now().time_since_epoch()); }
+
+// Seconds until the last animation in the key window that began at `since` or later has run its
+// course; 0 when none runs. An endless one (a marquee) never ends and is not counted.
+double animationLeft(double since) {
+    auto window = keyWindow();
+    if (!window) return 0;
+    const double now = clockSeconds();
+    double left = 0;
+    std::function<void(const ui::View&)> visit = [&](const ui::View& view) {
+        if (view.isHidden()) return;
+        for (const auto& r : view.animations()) {
+            if (r.finished || r.startedAt < since || r.animation.repeatsForever()) continue;
+            const double runs = std::max(1.0, r.animation.repeatCount) * (r.animation.autoreverses ? 2 : 1);
+            left = std::max(left, r.startedAt + r.delay + r.animation.duration * runs - now);
+        }
+        for (const auto& child : std::vector<std::shared_ptr<ui::View>>(view.subviews())) visit(*child);
+    };
+    visit(*window);
+    return left;
+}
+
+// After a command begun at `since` (clockSeconds()): runs until the screen has settled and every
+// animation the command set off has ended, so what it ends in (a wheel's prize) shows, for at most
+// `limit` seconds. Returns the seconds an animation still has to run then, 0 when none.
+double settleAfter(double since, double limit = 15) {
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(limit));
+    for (;;) {
+        const double remaining = std::chrono::duration<double>(deadline - clock::now()).count();
+        runUntilSettled(std::max(0.0, remaining));
+        const double left = animationLeft(since);
+        if (left <= 0 || clock::now() >= deadline) return left;
+        sys::RunLoop::main().runOnce(sys::seconds(std::min(left, std::max(0.0, remaining))));
+    }
+}
+
+// What a front end says of an animation that outlasts its wait.
+void sayStillRunning(double left, std::ostream& out) {
+    if (left > 0) out << "(an animation is still running for " << number(std::ceil(left)) << " s: wait, then show)\n";
+}
+}  // namespace
+
 bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out) {
     std::istringstream in(line);
     std::string verb;
@@ -251,10 +487,7 @@ bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out) 
         return true;
     }
     if (verb == "tap") {
-        std::string text = rest(in);
-        auto found = findByText(*window, text);
-        if (found.empty()) found = findContaining(*window, text);
-        if (found.empty() || !ui::Input::tap(tappableAncestor(found.front()))) out << "nothing shows \"" << text << "\"\n";
+        tapText(*window, rest(in), hooks, out);
     } else if (verb == "tapat") {
         double x = 0, y = 0;
         if (!(in >> x >> y) || !ui::Input::tapAt({x, y}, window.get())) out << "usage: tapat X Y\n";
@@ -295,9 +528,10 @@ bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out) 
         ui::Input::pressReturn(window.get());
     } else if (verb == "tab") {
         int n = -1;
-        in >> n;
-        auto button = hooks.tabButton ? hooks.tabButton(n) : nullptr;
-        if (!button || !ui::Input::tap(button)) out << "no tab " << n << "\n";
+        if (!(in >> n))
+            out << "usage: tab N\n";
+        else
+            tapTab(*window, n, hooks, out);
     } else if (verb == "alert") {
         std::string which = rest(in);
         bool ok = !which.empty() && which.find_first_not_of("0123456789") == std::string::npos
@@ -329,12 +563,14 @@ bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out) 
 
 int runConsole(const Hooks& hooks, std::istream& in, std::ostream& out) {
     out << "Tobrin: the screen as text; one command a line (help lists them).\n";
+    double since = clockSeconds();
     for (;;) {
-        runUntilSettled();
+        sayStillRunning(settleAfter(since), out);
         if (auto window = keyWindow()) out << "----\n" << describeScreen(*window);
         out << "> " << std::flush;
         std::string line;
         if (!std::getline(in, line)) break;
+        since = clockSeconds();
         if (!runCommand(line, hooks, out)) break;
     }
     out << "\n";
@@ -385,11 +621,22 @@ int runApplication(const std::vector<std::string>& args, const std::function<Hoo
     fonts.join();
 
     if (!screenshot.empty()) {
-        for (auto& c : commands) {
-            runUntilSettled();
-            runCommand(c, hooks, std::cerr);
+        // A command that does not go through would leave the picture of some other screen: the
+        // first one that fails ends the run without a picture.
+        double since = clockSeconds();
+        for (size_t i = 0; i < commands.size(); ++i) {
+            settleAfter(since);
+            since = clockSeconds();
+            std::ostringstream said;
+            runCommand(commands[i], hooks, said);
+            std::cerr << said.str();
+            if (!wentThrough(commands[i], said.str())) {
+                std::cerr << "--screenshot: command " << i + 1 << " (\"" << commands[i]
+                          << "\") failed; no screenshot written\n";
+                return 1;
+            }
         }
-        runUntilSettled();
+        sayStillRunning(settleAfter(since), std::cerr);
         return writeScreenshot(screenshot);
     }
     if (console) return runConsole(hooks, std::cin, std::cout);

@@ -35,7 +35,8 @@ int runApplication(const std::vector<std::string>& args, const std::function<Hoo
 // is due within a second (animations finish), or until `limit` seconds pass.
 void runUntilSettled(double limit = 15);
 
-// One console command against the key window. Returns false for "quit". Messages go to `out`.
+// One console command against the key window. Returns false for "quit". Messages go to `out`:
+// nothing when the command went through (help excepted), else why not and what to do.
 bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out);
 
 // The desktop window: shows the screen and turns mouse and keyboard into input until it is closed.

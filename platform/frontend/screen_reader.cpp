@@ -10,12 +10,56 @@ namespace {
 // Walks the window's views in paint order with whether each shows: `enter` is called for every
 // view that is not hidden nor transparent and answers whether to go inside it, `leave` after what
 // lies inside it. `clip` is the part of the window the ancestors leave visible.
+// The views that others hide: each lies wholly under a view painted after it (not inside it) that
+// is opaque and unfaded (a wall over the screen, a bar over a row scrolled beneath it).
+std::set<const ui::View*> coveredViews(ui::Window& window) {
+    struct Seen {
+        const ui::View* view;
+        ui::Rect rect;
+        bool opaque;
+    };
+    std::vector<Seen> seen;  // paint order
+    const ui::Rect bounds{0, 0, window.frame().width, window.frame().height};
+    std::function<void(const std::shared_ptr<ui::View>&, const ui::Rect&, double)> visit =
+        [&](const std::shared_ptr<ui::View>& view, const ui::Rect& clip, double alpha) {
+            if (view->isHidden() || view->alpha() <= 0.01) return;
+            alpha *= view->alpha() * view->stateOpacity();
+            const ui::Rect inWindow = view->frameInWindow();
+            const ui::Rect rect = ui::intersection(inWindow, clip);
+            const bool opaque = alpha >= 0.99 && view->backgroundColor().a >= 0.99 && view->rotation() == 0 &&
+                                view->cornerRadius() == 0;
+            if (rect.width > 0 && rect.height > 0) seen.push_back({view.get(), rect, opaque});
+            const ui::Rect childClip = view->clipsToBounds() ? ui::intersection(clip, inWindow) : clip;
+            if (childClip.width <= 0 || childClip.height <= 0) return;
+            for (const auto& child : std::vector<std::shared_ptr<ui::View>>(view->subviews())) visit(child, childClip, alpha);
+        };
+    for (const auto& child : std::vector<std::shared_ptr<ui::View>>(window.subviews())) visit(child, bounds, 1);
+    auto inside = [](const ui::Rect& inner, const ui::Rect& outer) {
+        return inner.x >= outer.x && inner.y >= outer.y && inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
+    };
+    std::set<const ui::View*> covered;
+    for (size_t j = 0; j < seen.size(); ++j) {
+        if (!seen[j].opaque) continue;
+        for (size_t i = 0; i < j; ++i)
+            if (inside(seen[i].rect, seen[j].rect) && !seen[j].view->isDescendantOf(seen[i].view))
+                covered.insert(seen[i].view);
+    }
+    return covered;
+}
+
+// Walks the window's views in paint order with whether each shows: `enter` is called for every
+// view that is not hidden nor transparent and answers whether to go inside it, `leave` after what
+// lies inside it. `clip` is the part of the window the ancestors leave visible. A view that an
+// opaque view wholly covers does not show.
 struct Walk {
     std::function<bool(const std::shared_ptr<ui::View>&, bool shows)> enter;
     std::function<void(const std::shared_ptr<ui::View>&, bool shows)> leave;
+    // Set by the walk itself.
+    mutable std::set<const ui::View*> covered_{};
 
     void operator()(ui::Window& window) const {
         const ui::Rect bounds{0, 0, window.frame().width, window.frame().height};
+        covered_ = coveredViews(window);
         auto children = window.subviews();
         for (auto& child : children) visit(child, bounds);
     }
@@ -23,7 +67,8 @@ struct Walk {
         if (view->isHidden() || view->alpha() <= 0.01) return;
         const ui::Rect inWindow = view->frameInWindow();
         // A view with no size can still hold visible children (containers laid out by hand).
-        const bool shows = inWindow.width > 0 && inWindow.height > 0 && ui::overlaps(inWindow, clip);
+        const bool shows = inWindow.width > 0 && inWindow.height > 0 && ui::overlaps(inWindow, clip) &&
+                           !covered_.count(view.get());
         if (enter(view, shows)) {
             const ui::Rect childClip = view->clipsToBounds() ? ui::intersection(clip, inWindow) : clip;
             if (childClip.width > 0 && childClip.height > 0) {
@@ -107,6 +152,30 @@ std::vector<std::shared_ptr<ui::View>> findByText(ui::Window& window, const std:
 
 std::vector<std::shared_ptr<ui::View>> findContaining(ui::Window& window, const std::string& text) {
     return findWhere(window, [&](const std::string& name) { return name.find(text) != std::string::npos; });
+}
+
+std::vector<std::shared_ptr<ui::View>> findOutOfSight(ui::Window& window, const std::string& text) {
+    Reading reading(window);
+    std::vector<std::shared_ptr<ui::View>> all;
+    std::function<void(const std::shared_ptr<ui::View>&)> collect = [&](const std::shared_ptr<ui::View>& view) {
+        if (view->isHidden() || view->alpha() <= 0.01) return;
+        all.push_back(view);
+        for (const auto& child : std::vector<std::shared_ptr<ui::View>>(view->subviews())) collect(child);
+    };
+    for (const auto& child : std::vector<std::shared_ptr<ui::View>>(window.subviews())) collect(child);
+    auto named = [&](const std::function<bool(const std::string&)>& matches) {
+        std::vector<std::shared_ptr<ui::View>> out;
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            if (reading.shows(**it)) continue;
+            auto names = (*it)->describe(reading).names;
+            if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return !n.empty() && matches(n); }))
+                out.push_back(*it);
+        }
+        return out;
+    };
+    auto out = named([&](const std::string& name) { return name == text; });
+    if (out.empty()) out = named([&](const std::string& name) { return name.find(text) != std::string::npos; });
+    return out;
 }
 
 std::shared_ptr<ui::View> tappableAncestor(const std::shared_ptr<ui::View>& view) {

@@ -12,8 +12,8 @@
 namespace frontend {
 
 // Visible views of the window in paint order (back to front), alerts last. A view is visible when
-// it and its ancestors are not hidden, not fully transparent, and it overlaps the window and the
-// bounds of every ancestor that clips.
+// it and its ancestors are not hidden, not fully transparent, it overlaps the window and the
+// bounds of every ancestor that clips, and no opaque view over the whole window lies in front of it.
 std::vector<std::shared_ptr<ui::View>> visibleViews(ui::Window& window);
 
 // Every name a person may call a view by (its description's names, empty ones left out).
@@ -23,6 +23,10 @@ std::vector<std::string> namesOf(const ui::View& view);
 std::vector<std::shared_ptr<ui::View>> findByText(ui::Window& window, const std::string& text);
 // Visible views with a name that contains `text`, front-most first.
 std::vector<std::shared_ptr<ui::View>> findContaining(ui::Window& window, const std::string& text);
+
+// Views in the window that answer to `text` (exactly, else in part) but do not show: scrolled out
+// of sight, clipped away, or under a full-screen view. Front-most first.
+std::vector<std::shared_ptr<ui::View>> findOutOfSight(ui::Window& window, const std::string& text);
 
 // The view a tap on `view` is for: the nearest of it and its ancestors that takes taps (a button
 // for its title, a row for a text in it), else the view itself.

@@ -45,7 +45,7 @@ void Analytics::record(AnalyticsEvent e) {
     // The events carry the user id and address: the file is the user's alone.
     if (!sys::appendPrivateFile(sys::ensureDataDir() / "analytics.jsonl",
                                 line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n"))
-        sys::debugLog("analytics: cannot append to the event file");
+        sys::warningLog("analytics: cannot append to the event file");
 }
 
 namespace {

@@ -50,10 +50,14 @@ void installOfferNetwork(const std::string& networkUrl) {
                 if (reply.is_object() && reply.contains("info") && reply["info"].is_string())
                     report.info = reply["info"].get<std::string>();
             }
-            sys::debugLogf("%s: completion of %lld points %s", network.c_str(), points,
-                           report.outcome == OfferReport::Told      ? "confirmed by the network"
-                           : report.outcome == OfferReport::Refused ? "refused by the network"
-                                                                    : "not delivered to the network");
+            // A completion that earns nothing is worth a warning: the user did the offer.
+            const char* how = report.outcome == OfferReport::Told      ? "confirmed by the network"
+                              : report.outcome == OfferReport::Refused ? "refused by the network"
+                                                                       : "not delivered to the network";
+            if (report.outcome == OfferReport::Told)
+                sys::debugLogf("%s: completion of %lld points %s", network.c_str(), points, how);
+            else
+                sys::warningLogf("%s: completion of %lld points %s", network.c_str(), points, how);
             if (done) sys::performOnMain([done, report] { done(report); });
         });
     };

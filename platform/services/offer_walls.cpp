@@ -55,7 +55,7 @@ bool OfferWallClient::takeRefusal() {
 
 bool OfferWallClient::showInPlace(const std::string& userId) {
     if (takeRefusal()) {
-        sys::debugLogf("%s: the wall could not be shown", network_.c_str());
+        sys::warningLogf("%s: the wall could not be shown", network_.c_str());
         return false;
     }
     shown_ = true;
@@ -90,7 +90,7 @@ bool OfferWallClient::completeOffer(long long points, OfferReportDone done) {
         sys::debugLogf("%s: offer completed by nobody logged in, nothing to credit", network_.c_str());
         if (done) done({OfferReport::NoUser, ""});
     } else if (!reportCompletion) {
-        sys::debugLogf("%s: offer completed, but no network to tell", network_.c_str());
+        sys::warningLogf("%s: offer completed, but no network to tell", network_.c_str());
         if (done) done({OfferReport::NoNetwork, ""});
     } else {
         reportCompletion(OfferCompletion{network_, channel_, shownUserId_, points}, std::move(done));
@@ -134,7 +134,7 @@ void O2OmobiClient::setExtraData(const nlohmann::ordered_json& extra) {
 bool O2OmobiClient::showPointsWall(const ui::ViewPtr& host) {
     record("showPointsWall");
     if (!configured_) {
-        sys::debugLog("O2Omobi: not set up, the wall is not shown");
+        sys::warningLog("O2Omobi: not set up, the wall is not shown");
         return false;
     }
     auto it = extra_.find("user_id");
@@ -184,7 +184,7 @@ void YouMiClient::setUserId(const std::string& userId) {
 bool YouMiClient::showWall(bool flag, std::function<void()> shown, std::function<void()> dismissed) {
     record("showWall", {{"flag", flag}});
     if (!started_ || !enabled_) {
-        sys::debugLog("YouMi: not started, the wall is not shown");
+        sys::warningLog("YouMi: not started, the wall is not shown");
         return false;
     }
     if (!show(userId_, window_.lock(), true)) return false;
@@ -223,14 +223,14 @@ bool DianRuClient::showAdWall(const ui::ViewPtr& host) {
     record("showAdWall");
     auto d = delegate_.lock();
     if (!d) {
-        sys::debugLog("DianRu: no delegate, the wall is not shown");
+        sys::warningLog("DianRu: no delegate, the wall is not shown");
         return false;
     }
     std::string key = d->dianruApplicationKey();
     std::string userId = d->dianruUserId();
     record("askedDelegate", {{"applicationKey", key}, {"userId", userId}});
     if (key.empty()) {
-        sys::debugLog("DianRu: no application key, the wall is not shown");
+        sys::warningLog("DianRu: no application key, the wall is not shown");
         return false;
     }
     return show(userId, host);
@@ -271,7 +271,7 @@ void AdwoClient::fire(int event) {
 bool AdwoClient::presentWall(const std::string& publisherId, const ui::ViewPtr& host) {
     record("presentWall", {{"publisherId", publisherId}});
     if (publisherId.empty() || takeRefusal()) {
-        sys::debugLog("Adwo: presentation refused");
+        sys::warningLog("Adwo: presentation refused");
         return false;
     }
     errorCode_ = failCode_;
@@ -315,7 +315,7 @@ void WapsClient::connect(const std::string& appId, const std::string& pid) {
 bool WapsClient::showOffers(const ui::ViewPtr& host, bool showNavBar, bool autoJudge) {
     record("showOffers", {{"showNavBar", showNavBar}, {"autoJudge", autoJudge}});
     if (!connected_) {
-        sys::debugLog("Waps: not connected, the offers are not shown");
+        sys::warningLog("Waps: not connected, the offers are not shown");
         return false;
     }
     return show(userId_, host);
@@ -359,7 +359,7 @@ void DianJoyClient::noteDelegateAnswers(const std::string& applicationId, const 
 bool DianJoyClient::openWall(const std::string& userId) {
     record("openWall", {{"userId", userId}});
     if (!started_) {
-        sys::debugLog("DianJoy: not started, the wall is not shown");
+        sys::warningLog("DianJoy: not started, the wall is not shown");
         return false;
     }
     return showInPlace(userId);

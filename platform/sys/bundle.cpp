@@ -36,7 +36,7 @@ void Bundle::loadLocked() const {
         if (v.is_object())
             info_ = std::move(v);
         else
-            debugLog("bundle: Info.json is not a JSON object");
+            warningLog("bundle: Info.json is not a JSON object");
     }
 }
 

@@ -66,7 +66,7 @@ void Keychain::reload(std::optional<fs::path> file) {
                 items[{str("service"), str("account"), str("access_group")}] = Item{*value, str("label")};
             }
         } else {
-            debugLog("keychain: unreadable file ignored");
+            warningLog("keychain: unreadable file ignored");
         }
     }
     std::lock_guard lock(mutex_);
@@ -100,7 +100,7 @@ bool Keychain::writeLocked(const std::map<Key, Item>& items) {
                         {"data", base64(item.value)}});
     nlohmann::json doc = {{"items", std::move(list)}};
     if (writeFileAtomic(file_, doc.dump() + "\n", 0600)) return true;
-    debugLog("keychain: cannot write " + file_.string());
+    errorLog("keychain: cannot write " + file_.string());
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "sys/settings.h"
@@ -23,10 +24,35 @@ std::set<LogCapture::State*>& captures() {
 }
 }  // namespace
 
-void debugLog(std::string_view line) {
-    auto& settings = Settings::shared();
-    bool toStderr = settings.getString("log_level", "debug") != "off";
-    std::string file = settings.getString("log_file");
+namespace {
+// The least level that reaches stderr; none for "off".
+std::optional<LogLevel> stderrThreshold() {
+    const std::string level = Settings::shared().getString("log_level", "warning");
+    if (level == "off" || level == "none") return std::nullopt;
+    if (level == "debug" || level == "all") return LogLevel::Debug;
+    if (level == "error") return LogLevel::Error;
+    return LogLevel::Warning;
+}
+
+std::string formatted(const char* fmt, va_list ap) {
+    va_list ap2;
+    va_copy(ap2, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    std::string s;
+    if (n > 0) {
+        s.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(s.data(), s.size(), fmt, ap2);
+        s.resize(static_cast<size_t>(n));
+    }
+    va_end(ap2);
+    return s;
+}
+}  // namespace
+
+void log(LogLevel level, std::string_view line) {
+    const auto threshold = stderrThreshold();
+    const bool toStderr = threshold && level >= *threshold;
+    std::string file = Settings::shared().getString("log_file");
     std::lock_guard lock(gLogMutex);
     for (auto* c : captures()) {
         std::lock_guard cl(c->mutex);
@@ -42,21 +68,32 @@ void debugLog(std::string_view line) {
     }
 }
 
+void debugLog(std::string_view line) { log(LogLevel::Debug, line); }
+void warningLog(std::string_view line) { log(LogLevel::Warning, line); }
+void errorLog(std::string_view line) { log(LogLevel::Error, line); }
+
 void debugLogf(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    va_list ap2;
-    va_copy(ap2, ap);
-    int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    std::string s = formatted(fmt, ap);
     va_end(ap);
-    std::string s;
-    if (n > 0) {
-        s.resize(static_cast<size_t>(n) + 1);
-        std::vsnprintf(s.data(), s.size(), fmt, ap2);
-        s.resize(static_cast<size_t>(n));
-    }
-    va_end(ap2);
-    debugLog(s);
+    log(LogLevel::Debug, s);
+}
+
+void warningLogf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = formatted(fmt, ap);
+    va_end(ap);
+    log(LogLevel::Warning, s);
+}
+
+void errorLogf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string s = formatted(fmt, ap);
+    va_end(ap);
+    log(LogLevel::Error, s);
 }
 
 LogCapture::LogCapture() : state_(new State) {

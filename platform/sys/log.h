@@ -1,7 +1,8 @@
 #pragma once
-// The debug log: free-form lines to stderr (unless log_level is "off") and, when the setting
-// log_file names one, appended to that file. There is deliberately no call that takes a secret:
-// callers pass only texts that may be shown.
+// The log: free-form lines, each of a level, to stderr when the setting log_level lets that level
+// through ("debug": all, "warning", the default: warnings and errors, "error", "off": none) and, when
+// the setting log_file names one, appended to that file whatever their level. There is deliberately
+// no call that takes a secret: callers pass only texts that may be shown.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -9,9 +10,19 @@
 
 namespace sys {
 
+enum class LogLevel { Debug, Warning, Error };
+
+// What happens along the way, for a developer following it.
 void debugLog(std::string_view line);
+// Something failed that the application goes on without (a wall not shown, a file not written).
+void warningLog(std::string_view line);
+// Something failed that loses data or stops a part of the application.
+void errorLog(std::string_view line);
+void log(LogLevel level, std::string_view line);
 // printf-style.
 void debugLogf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void warningLogf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void errorLogf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Collects every line logged while it lives (all threads), for tests. Nestable.
 class LogCapture {

@@ -35,7 +35,7 @@ nlohmann::json builtInDefaults() {
         {"mac_interface", ""},
         {"script_time_limit", 1},
         {"script_memory_limit", 16},
-        {"log_level", "debug"},
+        {"log_level", "warning"},
         {"log_file", ""},
     };
 }
@@ -81,7 +81,7 @@ const std::vector<Settings::Known>& Settings::known() {
         {"mac_interface", "the network interface whose address stands for the Wi-Fi one"},
         {"script_time_limit", "seconds one run of a web page's script may take; the page then runs no more"},
         {"script_memory_limit", "megabytes a web page's scripts may hold"},
-        {"log_level", "debug: log lines to standard error; off: none"},
+        {"log_level", "which log lines reach standard error: debug (all), warning (warnings and errors), error, off (none)"},
         {"log_file", "also append log lines to this file"},
     };
     return keys;

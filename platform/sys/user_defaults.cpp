@@ -16,7 +16,7 @@ nlohmann::ordered_json readValues(const fs::path& file) {
     if (auto text = readFile(file)) {
         auto v = nlohmann::ordered_json::parse(*text, nullptr, false);
         if (v.is_object()) return v;
-        debugLog("user defaults: unreadable file ignored: " + file.string());
+        warningLog("user defaults: unreadable file ignored: " + file.string());
     }
     return nlohmann::ordered_json::object();
 }
@@ -99,7 +99,7 @@ bool UserDefaults::writeLocked() {
         dirty_ = false;
         return true;
     }
-    debugLog("user defaults: cannot write " + file_.string());
+    errorLog("user defaults: cannot write " + file_.string());
     return false;
 }
 

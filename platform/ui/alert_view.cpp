@@ -1,6 +1,7 @@
 #include "ui/alert_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "sys/runloop.h"
@@ -109,7 +110,15 @@ TextFieldPtr AlertView::textFieldAtIndex(int i) {
 }
 
 void AlertView::build() {
-    for (auto& v : std::vector<ViewPtr>(subviews())) v->removeFromSuperview();
+    // Its own parts are made afresh; a view the application laid in the alert (a field of its own
+    // before the text styles existed) stays, over them.
+    std::vector<ViewPtr> laidIn;
+    for (auto& v : std::vector<ViewPtr>(subviews()))
+        if (v == titleLabel_ || v == messageLabel_ || std::find(fields_.begin(), fields_.end(), v) != fields_.end() ||
+            std::find(buttons_.begin(), buttons_.end(), v) != buttons_.end())
+            v->removeFromSuperview();
+        else
+            laidIn.push_back(v);
     titleLabel_ = std::make_shared<Label>();
     titleLabel_->setText(title_);
     titleLabel_->setFont(Font::boldSystem(17));
@@ -140,6 +149,7 @@ void AlertView::build() {
         buttons_.push_back(b);
         addSubview(b);
     }
+    for (auto& v : laidIn) bringSubviewToFront(v);
     layoutSubviews();
 }
 
@@ -196,10 +206,29 @@ void AlertView::show() {
     if (auto d = delegate()) d->didPresentAlertView(*this);
 }
 
-Description AlertView::describe(const ScreenReading&) const {
+Description AlertView::describe(const ScreenReading& screen) const {
     std::string out = "+-- alert: " + title_ + "\n";
     std::istringstream message(message_);
-    for (std::string line; std::getline(message, line);) out += "| " + line + "\n";
+    // Blank lines only make room (for a field laid over them): they read as nothing.
+    for (std::string line; std::getline(message, line);)
+        if (line.find_first_not_of(" \t\r") != std::string::npos) out += "| " + line + "\n";
+    // Its fields and whatever else the application laid in it, each as it reads on its own, with
+    // where typing goes.
+    for (const auto& child : subviews()) {
+        if (child == titleLabel_ || child == messageLabel_ || child->isHidden() ||
+            std::find(buttons_.begin(), buttons_.end(), child) != buttons_.end())
+            continue;
+        std::string line = child->describe(screen).line;
+        if (line.empty()) continue;
+        if (child->isFirstResponder()) {
+            line += " (typing goes here: type TEXT)";
+        } else if (child->canBecomeFirstResponder()) {
+            const Rect f = child->frameInWindow();
+            line += " (tapat " + std::to_string(std::lround(f.x + f.width / 2)) + " " +
+                    std::to_string(std::lround(f.y + f.height / 2)) + " to type here)";
+        }
+        out += "| " + line + "\n";
+    }
     out += "|";
     for (int i = 0; i < numberOfButtons(); ++i) out += " " + std::to_string(i) + ":[" + buttonTitleAtIndex(i) + "]";
     return {.names = {title_}, .whole = true, .footer = out};

@@ -95,7 +95,7 @@ void* budgetRealloc(void* udata, void* ptr, duk_size_t size) {
 
 [[noreturn]] void fatal(void*, const char* message) {
     // Only reached by an error outside a protected call, which this file never makes.
-    sys::debugLogf("page script: fatal engine error: %s", message ? message : "");
+    sys::errorLogf("page script: fatal engine error: %s", message ? message : "");
     std::abort();
 }
 
@@ -160,7 +160,7 @@ PageScript::PageScript(std::string pageURL, Navigate navigate, Limits limits) : 
     heap_->budget.owner = heap_.get();
     heap_->ctx = duk_create_heap(budgetAlloc, budgetRealloc, budgetFree, &heap_->budget, fatal);
     if (!heap_->ctx) {
-        sys::debugLog("page script: no engine within the memory budget; the page runs no scripts");
+        sys::warningLog("page script: no engine within the memory budget; the page runs no scripts");
         return;
     }
     duk_context* ctx = heap_->ctx;
@@ -180,7 +180,7 @@ PageScript::PageScript(std::string pageURL, Navigate navigate, Limits limits) : 
                   },
                   heap_.get(), 0, 1) == DUK_EXEC_SUCCESS;
     if (!ok) {
-        sys::debugLogf("page script: the page objects failed: %s", duk_safe_to_string(ctx, -1));
+        sys::warningLogf("page script: the page objects failed: %s", duk_safe_to_string(ctx, -1));
         duk_destroy_heap(ctx);
         heap_->ctx = nullptr;
         return;
@@ -247,9 +247,9 @@ bool PageScript::run(Kind kind, const std::string& source, std::string* out, boo
         lastError_ = budget.timedOut ? "RangeError: execution timeout" : duk_safe_to_string(ctx, -1);
         duk_pop(ctx);
         if (budget.timedOut)
-            sys::debugLog("page script: stopped after running out of time; the page runs no more scripts");
+            sys::warningLog("page script: stopped after running out of time; the page runs no more scripts");
         else
-            sys::debugLogf("page script: %s", lastError_.c_str());
+            sys::warningLogf("page script: %s", lastError_.c_str());
         // Whatever the failed run left unreachable is given back at once.
         duk_gc(ctx, 0);
         return false;

@@ -409,7 +409,7 @@ void TableView::reloadData() {
         for (int r = 0; r < static_cast<int>(sections_[s].rowY.size()); ++r) {
             auto cell = ds->tableView_cellForRowAtIndexPath(*this, {s, r});
             if (!cell) {
-                sys::debugLogf("TableView: the data source gave no cell for row %d of section %d", r, s);
+                sys::warningLogf("TableView: the data source gave no cell for row %d of section %d", r, s);
                 continue;
             }
             fresh[{s, r}] = std::move(cell);

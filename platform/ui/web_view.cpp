@@ -224,7 +224,7 @@ void WebView::finished(std::uint64_t serial, const std::string& url, int httpSta
 void WebView::failed(std::uint64_t serial, const std::string& error) {
     if (serial != loading_) return;
     loading_ = 0;
-    sys::debugLog("web view: load failed: " + error);
+    sys::warningLog("web view: load failed: " + error);
     if (auto d = delegate()) d->webView_didFailLoadWithError(*this, error);
 }
 

@@ -84,7 +84,7 @@ bool AppMarketViewController::youmiInit(const Credential& addate) {
         auto cut = addate->find("&&");
         if (cut == std::string::npos) {
             // Without the separator there is no secret; the wall is not opened.
-            sys::debugLog("AppMarketViewController: channel 1 credentials lack \"&&\"; wall not opened");
+            sys::warningLog("AppMarketViewController: channel 1 credentials lack \"&&\"; wall not opened");
             return false;
         }
         appId = addate->substr(0, cut);
@@ -122,7 +122,7 @@ void AppMarketViewController::dianRuClicked() {
     showBar(false);
     if (!services::DianRuClient::shared().showAdWall(view())) {
         // No wall came up, so no close will ever give the bar back.
-        sys::debugLog("AppMarketViewController: the DianRu wall did not open");
+        sys::warningLog("AppMarketViewController: the DianRu wall did not open");
         showBar(true);
         return;
     }
@@ -154,13 +154,13 @@ void AppMarketViewController::anWoClicked(const Credential& addate) {
     client.setKeywords({"userId=" + (AccountController::isLogin() ? AccountController::currentUserIdText() : "")});
     std::shared_ptr<ui::ViewController> root;
     if (auto window = ui::Application::shared().keyWindow()) root = window->rootViewController();
-    if (!client.presentWall(addate.value_or(""), root ? root->view() : nullptr)) sys::debugLog("AppMarketViewController: the Adwo wall was refused");
+    if (!client.presentWall(addate.value_or(""), root ? root->view() : nullptr)) sys::warningLog("AppMarketViewController: the Adwo wall was refused");
 }
 
 void AppMarketViewController::loginSelector() {
     int code = services::AdwoClient::shared().latestErrorCode();
     if (code != 0) {
-        sys::debugLogf("AppMarketViewController: the Adwo wall did not present (error %d)", code);
+        sys::warningLogf("AppMarketViewController: the Adwo wall did not present (error %d)", code);
         return;
     }
     showBar(false);
@@ -193,7 +193,7 @@ void AppMarketViewController::wanpuClicked() {
     auto& client = services::WapsClient::shared();
     client.setUserId(AccountController::currentUserIdText());
     if (!client.showOffers(navigationView(), true, true)) {
-        sys::debugLog("AppMarketViewController: the Waps wall did not open");
+        sys::warningLog("AppMarketViewController: the Waps wall did not open");
         return;
     }
     showBar(false);

@@ -72,7 +72,7 @@ bool open(const Cart& cart) {
 }
 
 void logFailure(const char* format, const char* error) {
-    sys::debugLogf(format, error ? error : "");
+    sys::warningLogf(format, error ? error : "");
 }
 
 bool execute(const Cart& cart, const char* sql, const char* failFormat) {

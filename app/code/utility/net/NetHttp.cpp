@@ -86,7 +86,7 @@ void NetHttp::connection_didReceiveData(std::string_view data) {
 void NetHttp::connectionDidFinishLoading() { _finished = true; }
 
 void NetHttp::connection_didFailWithError(const std::string& error) {
-    sys::debugLog("request failed: " + error);
+    sys::warningLog("request failed: " + error);
     _receivedData.reset();
     _finished = true;
     showAlert(kNetworkErrorMessage, kNetworkErrorTitle);
