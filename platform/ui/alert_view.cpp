@@ -6,6 +6,7 @@
 
 #include "sys/runloop.h"
 #include "ui/application.h"
+#include "ui/keyboard.h"
 #include "ui/window.h"
 
 namespace ui {
@@ -186,7 +187,9 @@ void AlertView::layoutSubviews() {
     }
     Rect screen = Screen::main().bounds();
     if (auto s = superview()) screen = s->bounds();
-    Rect f{(screen.width - w) / 2, (screen.height - y) / 2, w, y};
+    // An alert with a field takes the keyboard: it stands in the room above it.
+    double room = fields_.empty() ? screen.height : std::max(0.0, screen.height - keyboardAllowance());
+    Rect f{(screen.width - w) / 2, std::max(0.0, (room - y) / 2), w, y};
     if (!(f == frame())) View::setFrame(f);
 }
 

@@ -52,6 +52,18 @@ std::string typedOnKeyboard(KeyboardType type, const std::string& text) {
     return out;
 }
 
+std::string returnKeyTitle(ReturnKeyType type) {
+    switch (type) {
+    case ReturnKeyType::Default: return "换行";
+    case ReturnKeyType::Go: return "前往";
+    case ReturnKeyType::Next: return "下一项";
+    case ReturnKeyType::Search: return "搜索";
+    case ReturnKeyType::Send: return "发送";
+    case ReturnKeyType::Done: return "完成";
+    }
+    return "换行";
+}
+
 double keyboardAllowance() {
     Size mode = Screen::main().currentModeSize();
     return mode.width == 640 && mode.height == 1136 ? 252 : 216;

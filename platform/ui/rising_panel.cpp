@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/window.h"
+
 namespace ui {
 
 namespace {
@@ -99,6 +101,7 @@ void RisingPanel::showInView(const ViewPtr& host, bool animated) {
     shown_ = true;
     forget(this);
     registry().push_back(std::static_pointer_cast<RisingPanel>(shared_from_this()));
+    if (Window* w = window()) w->refreshKeyboard();
     auto rise = [&] { setFrame({0, b.height - h, b.width, h}); };
     if (animated) {
         cover_->setAlpha(0);
@@ -116,6 +119,8 @@ void RisingPanel::dismiss(bool animated, std::function<void()> completion) {
     shown_ = false;
     forget(this);
     setUserInteractionEnabled(false);
+    // The keyboard comes back as the panel sinks.
+    if (Window* w = window()) w->refreshKeyboard();
     auto cover = cover_;
     auto keep = shared_from_this();
     Rect f = frame();

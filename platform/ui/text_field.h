@@ -28,7 +28,6 @@ public:
     virtual bool textFieldShouldReturn(TextField&) { return true; }
 };
 
-enum class ReturnKeyType { Default, Go, Next, Search, Send, Done };
 enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
 enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 
@@ -54,7 +53,7 @@ public:
     void setBorderStyle(TextBorderStyle s);
     KeyboardType keyboardType() const override { return keyboard_; }
     void setKeyboardType(KeyboardType k);
-    ReturnKeyType returnKeyType() const { return returnKey_; }
+    ReturnKeyType returnKeyType() const override { return returnKey_; }
     void setReturnKeyType(ReturnKeyType r) { returnKey_ = r; }
     bool isSecureTextEntry() const { return secure_; }
     void setSecureTextEntry(bool s);

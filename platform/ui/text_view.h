@@ -51,7 +51,7 @@ public:
     void setEditable(bool e);
     KeyboardType keyboardType() const override { return keyboard_; }
     void setKeyboardType(KeyboardType k) { keyboard_ = k; }
-    ReturnKeyType returnKeyType() const { return returnKey_; }
+    ReturnKeyType returnKeyType() const override { return returnKey_; }
     void setReturnKeyType(ReturnKeyType r) { returnKey_ = r; }
 
     // The selection in characters (code points); no length is the caret.

@@ -149,7 +149,10 @@ static void notifyWindowChange(View& v) {
 }
 
 void View::moveToWindowNotify(Window* oldWindow) {
-    if (window() != oldWindow) notifyWindowChange(*this);
+    if (window() == oldWindow) return;
+    notifyWindowChange(*this);
+    // What left may have been the view taking the typing, or a panel over the keyboard.
+    if (oldWindow) oldWindow->refreshKeyboard();
 }
 
 void View::addSubview(const std::shared_ptr<View>& v) { insertSubview(v, subviews_.size()); }

@@ -9,6 +9,7 @@
 
 #include "ui/alert_view.h"
 #include "ui/application.h"
+#include "ui/rising_panel.h"
 #include "ui/screen.h"
 #include "ui/view_controller.h"
 
@@ -60,8 +61,10 @@ void Window::ensureLayers() {
     statusBar_ = std::make_shared<StatusBar>(Rect{0, 0, b.width, Screen::kStatusBarHeight});
     alertLayer_ = std::make_shared<View>(Rect{0, 0, b.width, b.height});
     alertLayer_->setHidden(true);
+    keyboard_ = std::make_shared<KeyboardView>();
     addSubview(statusBar_);
     addSubview(alertLayer_);
+    addSubview(keyboard_);
     statusBar_->update();
 }
 
@@ -75,6 +78,29 @@ std::shared_ptr<StatusBar> Window::statusBar() {
     return statusBar_;
 }
 
+std::shared_ptr<KeyboardView> Window::keyboard() {
+    ensureLayers();
+    return keyboard_;
+}
+
+void Window::refreshKeyboard() {
+    if (!keyboard_) return;
+    auto input = firstResponder();
+    if (input && !dynamic_cast<KeyboardInput*>(input.get())) input = nullptr;
+    // A panel rises over the keyboard (its pickers would be under it otherwise).
+    for (auto& panel : RisingPanel::shownPanels())
+        if (panel->window() == this) input = nullptr;
+    const double height = keyboardAllowance();
+    keyboard_->setFrame({0, bounds().height - height, bounds().width, height});
+    keyboard_->setInput(input);
+    bool overAlerts = input && input->isDescendantOf(alertLayer_.get());
+    if (overAlerts != keyboardOverAlerts_) {
+        keyboardOverAlerts_ = overAlerts;
+        subviewsChanged();
+        markDisplayChanged();
+    }
+}
+
 void Window::subviewsChanged() {
     if (!alertLayer_ || reordering_) return;
     // The status bar and the alert layer stay on top of whatever the application adds.
@@ -86,7 +112,13 @@ void Window::subviewsChanged() {
         subs.push_back(v);
     };
     keepOnTop(statusBar_);
-    keepOnTop(alertLayer_);
+    if (keyboardOverAlerts_) {
+        keepOnTop(alertLayer_);
+        keepOnTop(keyboard_);
+    } else {
+        keepOnTop(keyboard_);
+        keepOnTop(alertLayer_);
+    }
 }
 
 std::shared_ptr<View> Window::firstResponder() const {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ui/activity_indicator.h"
+#include "ui/keyboard_view.h"
 #include "ui/view.h"
 
 namespace ui {
@@ -49,6 +50,13 @@ public:
     // The layer above everything else, where alerts stack; hidden while it holds nothing.
     std::shared_ptr<View> alertLayer();
     std::shared_ptr<StatusBar> statusBar();
+    // The on-screen keyboard, along the bottom of the window: it shows while the first responder
+    // types on a keyboard (a text field, a text view), unless a rising panel (a picker, an action
+    // sheet) is up over it. Over the alert layer when the typing goes to an alert's field, under it
+    // otherwise (an alert covers the form's keyboard).
+    std::shared_ptr<KeyboardView> keyboard();
+    // Shows, hides or moves the keyboard after the first responder, a panel or the tree changed.
+    void refreshKeyboard();
     // Status bar shown or hidden, network indicator: re-lays the root view over the application frame.
     void statusBarChanged();
 
@@ -57,11 +65,16 @@ public:
 private:
     friend class View;
     void ensureLayers();
-    void setFirstResponder(const std::shared_ptr<View>& v) { firstResponder_ = v; }
+    void setFirstResponder(const std::shared_ptr<View>& v) {
+        firstResponder_ = v;
+        refreshKeyboard();
+    }
     std::shared_ptr<ViewController> root_;
     std::weak_ptr<View> firstResponder_;
     std::shared_ptr<View> alertLayer_;
     std::shared_ptr<StatusBar> statusBar_;
+    std::shared_ptr<KeyboardView> keyboard_;
+    bool keyboardOverAlerts_ = false;
     bool visible_ = false;
     bool reordering_ = false;
 };

@@ -269,7 +269,7 @@ TEST_F(AccountTest, KeyboardGoesAwayOnLineFeedAndOnTheBackground) {
     EXPECT_EQ(login->numberField()->text(), "12");
     fill(login->passField(), "ab");
     EXPECT_TRUE(login->passField()->isFirstResponder());
-    h->tapAt({300, 400});  // the empty area below the buttons
+    h->tapAt({300, 250});  // the empty area below the buttons, above the keyboard
     EXPECT_FALSE(login->passField()->isFirstResponder());
     // A tap on a field is the field's, not the background's.
     h->tap(login->numberField());

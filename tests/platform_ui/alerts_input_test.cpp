@@ -234,10 +234,13 @@ TEST_F(InputPath, TapsTypingAndRecognizersFollowThePlatform) {
     EXPECT_EQ(buttonTaps, 1);
     EXPECT_EQ(backgroundTaps, 2);
 
-    // A background tap closes the keyboard.
+    // A background tap closes the keyboard; a tap on the keyboard is no background tap.
     Input::tap(field);
     EXPECT_TRUE(field->isFirstResponder());
     Input::tapAt({200, 400});
+    EXPECT_EQ(backgroundTaps, 2);
+    EXPECT_TRUE(field->isFirstResponder());
+    Input::tapAt({200, 230});
     EXPECT_EQ(backgroundTaps, 3);
     EXPECT_FALSE(field->isFirstResponder());
     // A disabled field cannot take the keyboard.

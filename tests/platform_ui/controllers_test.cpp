@@ -186,12 +186,14 @@ TEST_F(Controllers, WindowRootAppearsWhenTheWindowShowsAndFollowsTheStatusBar) {
     EXPECT_TRUE(w->isKeyWindow());
     EXPECT_FALSE(window->isKeyWindow());
     EXPECT_EQ(log, (Log{"a.loadView", "a.viewDidLoad", "a.willAppear", "a.didAppear"}));
-    // Views added later lie over the root's view; the status bar and alert layer stay on top.
+    // Views added later lie over the root's view; the status bar, the keyboard and the alert layer
+    // stay on top.
     auto bar = View::make<View>(Rect{0, 430, 320, 50});
     w->addSubview(bar);
     auto& subs = w->subviews();
     EXPECT_EQ(subs.front(), a->view());
-    EXPECT_EQ(subs[subs.size() - 3], bar);
+    EXPECT_EQ(subs[subs.size() - 4], bar);
+    EXPECT_EQ(subs[subs.size() - 2], w->keyboard());
     EXPECT_EQ(subs.back(), w->alertLayer());
     w->bringSubviewToFront(bar);
     EXPECT_EQ(w->subviews().back(), w->alertLayer());

@@ -226,8 +226,10 @@ TEST_F(Fields, TheConsoleNamesThePadThatDropsKeysWhileItTypes) {
         KeyboardType type;
         std::string editing;
     };
-    for (const Case& c : {Case{KeyboardType::NumberPad, "<12> [number pad]"}, Case{KeyboardType::PhonePad, "<12> [phone pad]"},
-                          Case{KeyboardType::Default, "<12>"}, Case{KeyboardType::NamePhonePad, "<12>"}}) {
+    for (const Case& c : {Case{KeyboardType::NumberPad, "<12> [number pad]\nkeyboard: number pad (return key 换行)"},
+                          Case{KeyboardType::PhonePad, "<12> [phone pad]\nkeyboard: phone pad (return key 换行)"},
+                          Case{KeyboardType::Default, "<12>\nkeyboard: default keyboard (return key 换行)"},
+                          Case{KeyboardType::NamePhonePad, "<12>\nkeyboard: name and phone pad (return key 换行)"}}) {
         SCOPED_TRACE(keyboardName(c.type));
         auto field = View::make<TextField>(Rect{50, 100, 200, 30});
         field->setText("12");

@@ -1,7 +1,7 @@
 // The desktop window on a virtual X server (Xvfb): it opens, a click the X server delivers switches
 // the tab, a held press shows the tab pressed and a release elsewhere taps nothing, a drag pages
-// the guide, keys type into the field being edited, and the window shows exactly what the headless
-// painter paints. Skipped when Xvfb cannot start here.
+// the guide, keys and clicks on the on-screen keyboard type into the field being edited, and the
+// window shows exactly what the headless painter paints. Skipped when Xvfb cannot start here.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -411,6 +411,52 @@ TEST_F(OnXvfb, TypingGoesToTheFieldBeingEdited) {
     EXPECT_TRUE(stepUntil(*window_, [&] { return field->text() == "125"; })) << "typed: " << field->text();
     pressKey(display_, x11_, XK_Return);
     EXPECT_TRUE(stepUntil(*window_, [&] { return !field->isFirstResponder(); })) << "return ends the editing";
+    settle(*h);
+    expectShowsHeadlessPicture(*h);
+}
+
+TEST_F(OnXvfb, ClicksOnTheKeyboardTypeIntoTheFieldBeingEdited) {
+    auto h = shots::launch(shots::laterLaunch());
+    h->tapTab(1);  // logged out: the login screen, its account field on the number pad
+    auto login = h->topScreenAs<LoginViewController>();
+    ASSERT_TRUE(login) << h->screenText();
+    auto field = login->numberField();
+    field->setText("");
+    ASSERT_NO_FATAL_FAILURE(open());
+    Mouse mouse(display_, x11_);
+    auto click = [&](std::pair<int, int> at) {
+        mouse.moveTo(at.first, at.second);
+        window_->step(std::chrono::milliseconds(2));
+        mouse.button(true);
+        mouse.button(false);
+        window_->step(std::chrono::milliseconds(2));
+    };
+    auto keyboard = h->window().keyboard();
+    auto key = [&](const std::string& label) {
+        for (auto& k : keyboard->keys())
+            if (k.label == label) {
+                ui::Rect f = keyboard->frame();
+                double s = window_->pixelsPerPoint();
+                return std::pair<int, int>{int((f.x + k.frame.x + k.frame.width / 2) * s),
+                                           int((f.y + k.frame.y + k.frame.height / 2) * s)};
+            }
+        ADD_FAILURE() << "no key " << label;
+        return std::pair<int, int>{0, 0};
+    };
+    click(pixelCentre(field));
+    ASSERT_TRUE(stepUntil(*window_, [&] { return field->isFirstResponder(); })) << "the click did not start editing";
+    ASSERT_FALSE(keyboard->isHidden());
+    ASSERT_EQ(keyboard->keyboardType(), ui::KeyboardType::NumberPad);
+    settle(*h);
+    // The window shows the keyboard as the headless picture does.
+    expectShowsHeadlessPicture(*h);
+    for (const char* label : {"1", "3", "⌫", "5"}) click(key(label));
+    EXPECT_TRUE(stepUntil(*window_, [&] { return field->text() == "15"; })) << "typed: " << field->text();
+    // The screen closes the keyboard on the return key's line break.
+    click(key("完成"));
+    EXPECT_TRUE(stepUntil(*window_, [&] { return !field->isFirstResponder(); })) << "the return key did not end the editing";
+    EXPECT_TRUE(keyboard->isHidden());
+    EXPECT_EQ(field->text(), "15");
     settle(*h);
     expectShowsHeadlessPicture(*h);
 }

@@ -359,6 +359,27 @@ const Scene kScenes[] = {
          EXPECT_TRUE(h.shows("请输入支付宝帐号")) << h.screenText();
          return {};
      }},
+    {"payout_qq_keyboard", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         openPayoutForm(h, "Q币充值");
+         // The QQ number being typed: the form shortened above the keyboard the field asks for.
+         test::fillPayoutField(h, "请输入QQ号", "12345678");
+         h.advance(1);
+         auto field = test::payoutField(h, "请输入QQ号");
+         EXPECT_TRUE(field && field->isFirstResponder());
+         EXPECT_EQ(h.window().keyboard()->keyboardType(), ui::KeyboardType::Default);
+         EXPECT_TRUE(h.screenText().find("keyboard: default keyboard") != std::string::npos) << h.screenText();
+         return {};
+     }},
+    {"payout_alipay_keyboard", shots::laterLaunch(), {},
+     [](test::AppHarness& h) -> Cleanup {
+         openPayoutForm(h, "支付宝充值");
+         test::fillPayoutField(h, "请输入支付宝帐号", "pay@example.com");
+         h.advance(1);
+         EXPECT_EQ(h.window().keyboard()->keyboardType(), ui::KeyboardType::EmailAddress);
+         EXPECT_TRUE(h.screenText().find("keyboard: e-mail keyboard") != std::string::npos) << h.screenText();
+         return {};
+     }},
     {"payout_tenpay", shots::laterLaunch(), {},
      [](test::AppHarness& h) -> Cleanup {
          openPayoutForm(h, "财付通充值");

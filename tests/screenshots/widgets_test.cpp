@@ -162,7 +162,7 @@ const WidgetShot kShots[] = {
                         BarButtonItem::withTitle("边框", [] {}, BarButtonItemStyle::Bordered),
                         BarButtonItem::flexibleSpace(), BarButtonItem::withTitle("完成", [] {}, BarButtonItemStyle::Done)});
          s.page->addSubview(bar);
-         // The number pad's field takes the typing: its kind shows while it does.
+         // The number pad's field takes the typing: its pad shows at the bottom while it does.
          Input::tap(phone);
          s.settle();
          EXPECT_TRUE(phone->isFirstResponder());
