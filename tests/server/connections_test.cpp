@@ -2,6 +2,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "http_daemon.h"
 #include "server_fixture.h"
@@ -49,6 +50,25 @@ TEST_F(ServerTest, SlowAndIdleConnectionsFromOneAddressLeaveOthersAnswered) {
         EXPECT_TRUE(late.until_closed(0).empty()) << "answered past the limit";
         EXPECT_FALSE(held.front()->closed(0));
     }
+}
+
+// As many clients as the per-address limit, each opening a connection per request: a connection
+// the server has just closed does not count against the address, so none is turned away.
+TEST_F(ServerTest, ConnectionsClosedAfterTheirReplyDoNotCountAgainstTheAddress) {
+    constexpr int kClients = 64, kRequests = 15;
+    ASSERT_EQ(HttpLimits{}.per_address, static_cast<unsigned>(kClients));
+    std::atomic<int> answered{0}, refused{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.emplace_back([&] {
+            for (int r = 0; r < kRequests; ++r) {
+                RawClient c(port_, "127.0.0.2");
+                bool ok = c.send(adlist_request(true)) && c.reply().find("\"adtotal\":5") != std::string::npos;
+                ++(ok ? answered : refused);
+            }
+        });
+    for (auto& t : clients) t.join();
+    EXPECT_EQ(refused.load(), 0) << answered.load() << " answered";
 }
 
 class ShortDeadlines : public ServerTest {
