@@ -81,13 +81,19 @@ std::string cookie_for(const std::string& token) {
     return std::string(kSessionCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Lax";
 }
 
-// Password guesses back off per account and per client address (many users may share one).
+// Password guesses back off per account at each client address, and per client address over all
+// accounts (many users may share one). Account numbers are easy to guess: a stranger's failures
+// close an account only to the stranger's address, never to its owner elsewhere.
 constexpr Backoff::Rule kPerAccount{5}, kPerAddress{20};
 
 class Guess {
 public:
-    Guess(Call& c, std::string account, const char* kind)
-        : c_(c), account_(std::move(account)), address_(std::string(kind) + "@" + c.remote_addr) {}
+    // `account` names what is guessed ("login:<id>"); `anywhere` makes its failures count at
+    // every address (a secret only the session's holder can try).
+    Guess(Call& c, const std::string& account, const char* kind, bool anywhere = false)
+        : c_(c),
+          account_(anywhere ? account : account + "@" + c.remote_addr),
+          address_(std::string(kind) + "@" + c.remote_addr) {}
     // The refusal while the account or the address has to wait.
     std::optional<json> refused() const {
         std::int64_t now = c_.store.now();
@@ -125,19 +131,25 @@ json login(Call& c) {
 
     auto id = c.store.find_login(c.db, username);
     Guess guess(c, id ? "login:" + std::to_string(*id) : "login?" + username, "login");
-    if (auto refused = guess.refused()) return *refused;
     std::string stored, pending;
     if (id) {
         stored = column_text(c.db, "SELECT pass_hash FROM users WHERE id = ?", *id);
         pending = column_text(c.db, "SELECT pass_hash FROM pending_passwords WHERE user_id = ?", *id);
     }
-    // The slow hash runs also for an unknown account, so timing tells nothing.
-    bool good = crypto::verify_password(password, stored.empty() ? c.store.dummy_hash() : stored) && !stored.empty();
-    // A password texted by recovery takes over at its first login.
-    bool recovered = !good && !pending.empty() && crypto::verify_password(password, pending);
-    if (!good && !recovered) {
-        guess.failed();
-        return fail("帐号或密码错误");
+    bool good = false, recovered = false;
+    if (auto refused = guess.refused()) {
+        // The password texted by recovery still logs in: it is random, new, and good only once.
+        if (pending.empty() || !crypto::verify_password(password, pending)) return *refused;
+        recovered = true;
+    } else {
+        // The slow hash runs also for an unknown account, so timing tells nothing.
+        good = crypto::verify_password(password, stored.empty() ? c.store.dummy_hash() : stored) && !stored.empty();
+        // A password texted by recovery takes over at its first login.
+        recovered = !good && !pending.empty() && crypto::verify_password(password, pending);
+        if (!good && !recovered) {
+            guess.failed();
+            return fail("帐号或密码错误");
+        }
     }
     guess.succeeded();
 
@@ -262,7 +274,7 @@ json change_secret(Call& c, const char* column, const char* wrong_old, const cha
     if (newpass != newpass2) return fail("两次输入的新密码不一致");
     const bool login_password = std::string_view(column) == "pass_hash";
     Guess guess(c, (login_password ? "login:" : "paypass:") + std::to_string(*c.user),
-                login_password ? "login" : "paypass");
+                login_password ? "login" : "paypass", !login_password);
     if (auto refused = guess.refused()) return *refused;
     std::string stored = column_text(c.db,
                                      login_password ? "SELECT pass_hash FROM users WHERE id = ?"
@@ -427,7 +439,7 @@ json pay(Call& c) {
     if (kind->holder_key && holder.empty()) return fail("请输入姓名");
     if (paypass.empty()) return fail("请输入提现密码");
 
-    Guess guess(c, "paypass:" + std::to_string(*c.user), "paypass");
+    Guess guess(c, "paypass:" + std::to_string(*c.user), "paypass", true);
     if (auto refused = guess.refused()) return *refused;
     if (!crypto::verify_password(paypass, column_text(c.db, "SELECT paypass_hash FROM users WHERE id = ?", *c.user))) {
         guess.failed();
