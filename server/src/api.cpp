@@ -178,10 +178,16 @@ json logout(Call& c) {
 json reg(Call& c) {
     std::string mobile = c.form.text("mobile", 20);
     if (!is_mobile(mobile)) return fail("手机号格式不合法");
+    // The cheap refusals first; they are checked again in the transaction.
+    if (c.store.find_mobile(c.db, mobile)) return fail("该手机号已注册，请直接登录");
+    if (!c.store.sms_allowed(c.db, mobile)) return fail("60秒内只能发送一次短信");
+    if (!c.store.registrations().take(c.remote_addr, c.store.now())) return fail("注册过于频繁，请稍后再试");
+    // Hashed before the write transaction, which everyone's writes wait for.
+    const Store::NewUser user = c.store.prepare_user(mobile);
     Transaction tx(c.db);
     if (c.store.find_mobile(c.db, mobile)) return fail("该手机号已注册，请直接登录");
     if (!c.store.sms_allowed(c.db, mobile)) return fail("60秒内只能发送一次短信");
-    Credential cred = c.store.create_user(c.db, mobile);
+    Credential cred = c.store.create_user(c.db, user);
     c.store.send_sms(c.db, mobile, "register",
                      "【Tobrin】欢迎注册Tobrin！您的Tobrin帐号：" + std::to_string(cred.account) + "，登录密码：" +
                          cred.password + "，提现密码：" + cred.pay_password + "。请妥善保管。");

@@ -281,6 +281,24 @@ TEST_F(ServerTest, TheTextedPasswordLogsInWhileTheAddressWaits) {
     EXPECT_EQ(login_with(a.password).info(), "帐号或密码错误");
 }
 
+// Each registration costs two slow hashes: one address registers ten accounts in ten minutes.
+TEST_F(ServerTest, RegistrationsFromOneAddressAreLimited) {
+    auto reg = [&](const std::string& from, int n) {
+        return post_from(from, "Public/reg", form({{"mobile", "136000000" + std::to_string(10 + n)}}));
+    };
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(reg("127.0.0.2", i).status(), 1) << i;
+    Reply refused = reg("127.0.0.2", 10);
+    EXPECT_EQ(refused.status(), 0);
+    EXPECT_EQ(refused.info(), "注册过于频繁，请稍后再试");
+    // Refusals that cost no hash (a number taken) say so, not the limit.
+    EXPECT_EQ(reg("127.0.0.2", 0).info(), "该手机号已注册，请直接登录");
+    EXPECT_EQ(reg("127.0.0.1", 11).status(), 1);
+    clock_->advance(599);
+    EXPECT_EQ(reg("127.0.0.2", 12).info(), "注册过于频繁，请稍后再试");
+    clock_->advance(1);
+    EXPECT_EQ(reg("127.0.0.2", 13).status(), 1);
+}
+
 TEST_F(ServerTest, LogoutWithoutSessionStillSucceeds) {
     Reply r = post("Public/logout", "");
     EXPECT_EQ(r.status(), 1);
