@@ -409,6 +409,16 @@ std::string payout_text(const PayKind& k, const std::string& account, const std:
     return what + "，消耗" + std::to_string(cost) + "积分";
 }
 
+// The reply a payout request of this account with this signature was answered with.
+std::optional<json> first_reply(Call& c, const std::string& sign) {
+    Stmt st(c.db, "SELECT reply FROM payout_replies WHERE sign = ? AND user_id = ?");
+    st.with(sign, *c.user);
+    if (!st.step()) return std::nullopt;
+    json reply = json::parse(st.text(0), nullptr, false);
+    if (reply.is_discarded()) throw DbError("unreadable payout reply");
+    return reply;
+}
+
 json pay(Call& c) {
     const Form& f = c.form;
     std::string paytype = f.text("paytype", 16);
@@ -430,6 +440,8 @@ json pay(Call& c) {
                               "&timetamp=" + timetamp + "&keypass=" + c.store.settings().pay_sign_key +
                               "&number=" + number + "&Amount=" + amount_text;
     if (!crypto::equal_secret(crypto::md5_hex(signed_text), sign)) return fail("签名错误");
+    // The same request again (its reply was lost on the way): the first reply, however late.
+    if (auto first = first_reply(c, sign)) return *first;
     std::int64_t when = f.integer("timetamp", 0, 99999999999);
     if (when < c.store.now() - kPayClockSkew || when > c.store.now() + kPayClockSkew)
         return fail("请求已过期，请检查手机时间后重试");
@@ -456,6 +468,8 @@ json pay(Call& c) {
     const std::int64_t cost = amount * kPointsPerYuan;
     Transaction tx(c.db);
     {
+        // The same request may have been paid while this one waited.
+        if (auto first = first_reply(c, sign)) return *first;
         Stmt seen(c.db, "SELECT 1 FROM payouts WHERE sign = ?");
         seen.with(sign);
         if (seen.step()) return fail("请勿重复提交");
@@ -473,8 +487,12 @@ json pay(Call& c) {
         .with(*c.user, -cost, text, c.store.now())
         .run();
     json data{{"id", std::to_string(id)}, {"restcoin", std::to_string(c.store.balance(c.db, *c.user))}};
+    json reply = ok("兑换申请已提交，我们将在1到3个工作日内处理", std::move(data));
+    Stmt(c.db, "INSERT INTO payout_replies(sign, user_id, reply) VALUES(?, ?, ?)")
+        .with(sign, *c.user, reply.dump())
+        .run();
     tx.commit();
-    return ok("兑换申请已提交，我们将在1到3个工作日内处理", std::move(data));
+    return reply;
 }
 
 std::int64_t count_of(Db& db, const char* sql, std::int64_t user) {

@@ -60,6 +60,10 @@ CREATE TABLE IF NOT EXISTS payouts(
   state TEXT NOT NULL,
   addtime INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS payouts_user ON payouts(user_id, id);
+CREATE TABLE IF NOT EXISTS payout_replies(
+  sign TEXT PRIMARY KEY REFERENCES payouts(sign),
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  reply TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS sms(
   id INTEGER PRIMARY KEY,
   mobile TEXT NOT NULL,
