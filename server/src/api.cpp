@@ -170,7 +170,11 @@ json login(Call& c) {
 }
 
 json logout(Call& c) {
-    if (!c.token.empty()) c.store.drop_session(c.db, c.token);
+    if (!c.token.empty()) {
+        Transaction tx(c.db);
+        c.store.drop_session(c.db, c.token);
+        tx.commit();
+    }
     c.set_cookie = std::string(kSessionCookie) + "=; Path=/; HttpOnly; SameSite=Lax; Max-Age=0";
     return ok("您已安全退出");
 }
