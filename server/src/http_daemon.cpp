@@ -1,5 +1,7 @@
 #include "http_daemon.h"
 
+#include "cores.h"
+
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netdb.h>
@@ -89,6 +91,7 @@ struct HttpDaemon::State {
     Handler handler;
     Refusal refusal;
     HttpLimits limits;
+    std::function<bool(const HttpRequest&)> queued;
     unsigned per_address_workers = 1;
 
     // Deadlines of the open connections, enforced by one sweeper thread.
@@ -179,9 +182,7 @@ struct HttpDaemon::State {
             Exchange* ex = job.exchange;
             ex->response = answer(ex->request);
             ex->ready = true;
-            auto* conn = static_cast<Connection*>(
-                MHD_get_connection_info(job.connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT)->socket_context);
-            if (conn) set_deadline(conn, SteadyClock::now() + std::chrono::seconds(limits.request_seconds));
+            reply_deadline(job.connection);
             const std::string addr = ex->request.remote_addr;
             MHD_resume_connection(job.connection);
             lock.lock();
@@ -189,6 +190,14 @@ struct HttpDaemon::State {
             --in_hand;
             work_cv.notify_all();
         }
+    }
+
+    // The reply has as long to go out as the request had to come in.
+    void reply_deadline(MHD_Connection* connection) {
+        auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        if (info && info->socket_context)
+            set_deadline(static_cast<Connection*>(info->socket_context),
+                         SteadyClock::now() + std::chrono::seconds(limits.request_seconds));
     }
 
     HttpResponse answer(const HttpRequest& req) {
@@ -331,6 +340,12 @@ struct HttpDaemon::State {
             return MHD_YES;
         }
         if (ex->ready) return self->send_reply(connection, *ex, ex->response);
+        // Quick ones are answered here: handing them to a worker and back costs more than they do.
+        if (self->queued && !self->queued(ex->request)) {
+            HttpResponse response = self->answer(ex->request);
+            self->reply_deadline(connection);
+            return self->send_reply(connection, *ex, response);
+        }
         if (!self->submit(connection, ex)) return self->send_reply(connection, *ex, self->answer(ex->request));
         return MHD_YES;
     }
@@ -341,6 +356,8 @@ HttpDaemon::HttpDaemon(Options options, Handler handler, Refusal refusal)
     state_->handler = std::move(handler);
     state_->refusal = std::move(refusal);
     state_->limits = options_.limits;
+    state_->queued = options_.queued;
+    if (options_.io_threads < 1) options_.io_threads = usable_cores();
     if (options_.workers < 1) options_.workers = 1;
     // One address never has more than half of the workers, so others always find one free.
     state_->per_address_workers = std::max(1u, options_.workers / 2);

@@ -182,5 +182,48 @@ TEST(HttpDaemonTest, ABusyAddressLeavesWorkersForOthers) {
     daemon.stop();
 }
 
+// A request quick to answer does not wait for a worker: with every worker held by slow requests,
+// it is answered where it arrives.
+TEST(HttpDaemonTest, QuickRequestsDoNotWaitForBusyWorkers) {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool open = false;
+    std::atomic<int> held{0};
+    HttpDaemon::Options o;
+    o.workers = 2;
+    o.queued = [](const HttpRequest& req) { return req.path == "/slow"; };
+    HttpDaemon daemon(
+        o,
+        [&](const HttpRequest& req) {
+            if (req.path == "/slow") {
+                ++held;
+                std::unique_lock lock(mu);
+                cv.wait(lock, [&] { return open; });
+            }
+            return HttpResponse{200, "text/plain", "answered " + req.path, {}};
+        },
+        [](int status) { return HttpResponse{status, "text/plain", "refused", {}}; });
+    int port = daemon.start();
+
+    // One worker per address at most (half of them): two addresses take both.
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
+        slow.push_back(std::make_unique<RawClient>(port, from));
+        slow.back()->send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n");
+    }
+    for (int i = 0; i < 500 && held < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(held.load(), 2);
+    RawClient quick(port, "127.0.0.4");
+    quick.send("GET /quick HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(quick.reply(2000).find("answered /quick"), std::string::npos);
+    {
+        std::lock_guard lock(mu);
+        open = true;
+    }
+    cv.notify_all();
+    for (auto& c : slow) EXPECT_NE(c->reply().find("answered /slow"), std::string::npos);
+    daemon.stop();
+}
+
 }  // namespace
 }  // namespace tobrin::server::testing
