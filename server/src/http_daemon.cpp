@@ -1,7 +1,5 @@
 #include "http_daemon.h"
 
-#include "cores.h"
-
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netdb.h>
@@ -12,6 +10,7 @@
 #include <condition_variable>
 #include <strings.h>
 
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -21,6 +20,8 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "cores.h"
 
 namespace tobrin::server {
 namespace {
@@ -180,7 +181,8 @@ struct HttpDaemon::State {
             if (!job.exchange) return;
             lock.unlock();
             Exchange* ex = job.exchange;
-            ex->response = answer(ex->request);
+            // A client that gave up waiting has closed its end: the slow work would go to no one.
+            ex->response = peer_gone(job.connection) ? refusal(503) : answer(ex->request);
             ex->ready = true;
             reply_deadline(job.connection);
             const std::string addr = ex->request.remote_addr;
@@ -190,6 +192,16 @@ struct HttpDaemon::State {
             --in_hand;
             work_cv.notify_all();
         }
+    }
+
+    // True when the client has closed its end of a (suspended) connection; the library would end
+    // the connection itself on reading that.
+    static bool peer_gone(MHD_Connection* connection) {
+        auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (!info) return false;
+        char byte;
+        ssize_t n = ::recv(info->connect_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
     }
 
     // The reply has as long to go out as the request had to come in.

@@ -225,5 +225,51 @@ TEST(HttpDaemonTest, QuickRequestsDoNotWaitForBusyWorkers) {
     daemon.stop();
 }
 
+// A request whose client gave up while it waited for a worker is not run: its slow work (a password
+// hash, a payout) would go to no one.
+TEST(HttpDaemonTest, ARequestWhoseClientLeftIsNotRun) {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool open = false;
+    std::vector<std::string> ran;
+    HttpDaemon::Options o;
+    o.workers = 1;
+    HttpDaemon daemon(
+        o,
+        [&](const HttpRequest& req) {
+            std::unique_lock lock(mu);
+            ran.push_back(req.path);
+            cv.notify_all();
+            cv.wait(lock, [&] { return open || req.path != "/first"; });
+            return HttpResponse{200, "text/plain", "ran " + req.path, {}};
+        },
+        [](int status) { return HttpResponse{status, "text/plain", "refused", {}}; });
+    int port = daemon.start();
+
+    RawClient first(port);
+    first.send("GET /first HTTP/1.1\r\nHost: x\r\n\r\n");
+    {
+        std::unique_lock lock(mu);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return !ran.empty(); }));
+    }
+    {
+        RawClient gone(port);
+        gone.send("GET /gone HTTP/1.1\r\nHost: x\r\n\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // queued behind /first
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    {
+        std::lock_guard lock(mu);
+        open = true;
+    }
+    cv.notify_all();
+    EXPECT_NE(first.reply().find("ran /first"), std::string::npos);
+    RawClient third(port);
+    third.send("GET /third HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(third.reply().find("ran /third"), std::string::npos);
+    daemon.stop();
+    EXPECT_EQ(ran, (std::vector<std::string>{"/first", "/third"}));
+}
+
 }  // namespace
 }  // namespace tobrin::server::testing
