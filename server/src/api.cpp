@@ -81,13 +81,19 @@ std::string cookie_for(const std::string& token) {
     return std::string(kSessionCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Lax";
 }
 
-// Password guesses back off per account and per client address (many users may share one).
+// Password guesses back off per account at each client address, and per client address over all
+// accounts (many users may share one). Account numbers are easy to guess: a stranger's failures
+// close an account only to the stranger's address, never to its owner elsewhere.
 constexpr Backoff::Rule kPerAccount{5}, kPerAddress{20};
 
 class Guess {
 public:
-    Guess(Call& c, std::string account, const char* kind)
-        : c_(c), account_(std::move(account)), address_(std::string(kind) + "@" + c.remote_addr) {}
+    // `account` names what is guessed ("login:<id>"); `anywhere` makes its failures count at
+    // every address (a secret only the session's holder can try).
+    Guess(Call& c, const std::string& account, const char* kind, bool anywhere = false)
+        : c_(c),
+          account_(anywhere ? account : account + "@" + c.remote_addr),
+          address_(std::string(kind) + "@" + c.remote_addr) {}
     // The refusal while the account or the address has to wait.
     std::optional<json> refused() const {
         std::int64_t now = c_.store.now();
@@ -125,19 +131,25 @@ json login(Call& c) {
 
     auto id = c.store.find_login(c.db, username);
     Guess guess(c, id ? "login:" + std::to_string(*id) : "login?" + username, "login");
-    if (auto refused = guess.refused()) return *refused;
     std::string stored, pending;
     if (id) {
         stored = column_text(c.db, "SELECT pass_hash FROM users WHERE id = ?", *id);
         pending = column_text(c.db, "SELECT pass_hash FROM pending_passwords WHERE user_id = ?", *id);
     }
-    // The slow hash runs also for an unknown account, so timing tells nothing.
-    bool good = crypto::verify_password(password, stored.empty() ? c.store.dummy_hash() : stored) && !stored.empty();
-    // A password texted by recovery takes over at its first login.
-    bool recovered = !good && !pending.empty() && crypto::verify_password(password, pending);
-    if (!good && !recovered) {
-        guess.failed();
-        return fail("帐号或密码错误");
+    bool good = false, recovered = false;
+    if (auto refused = guess.refused()) {
+        // The password texted by recovery still logs in: it is random, new, and good only once.
+        if (pending.empty() || !crypto::verify_password(password, pending)) return *refused;
+        recovered = true;
+    } else {
+        // The slow hash runs also for an unknown account, so timing tells nothing.
+        good = crypto::verify_password(password, stored.empty() ? c.store.dummy_hash() : stored) && !stored.empty();
+        // A password texted by recovery takes over at its first login.
+        recovered = !good && !pending.empty() && crypto::verify_password(password, pending);
+        if (!good && !recovered) {
+            guess.failed();
+            return fail("帐号或密码错误");
+        }
     }
     guess.succeeded();
 
@@ -158,7 +170,11 @@ json login(Call& c) {
 }
 
 json logout(Call& c) {
-    if (!c.token.empty()) c.store.drop_session(c.db, c.token);
+    if (!c.token.empty()) {
+        Transaction tx(c.db);
+        c.store.drop_session(c.db, c.token);
+        tx.commit();
+    }
     c.set_cookie = std::string(kSessionCookie) + "=; Path=/; HttpOnly; SameSite=Lax; Max-Age=0";
     return ok("您已安全退出");
 }
@@ -166,10 +182,16 @@ json logout(Call& c) {
 json reg(Call& c) {
     std::string mobile = c.form.text("mobile", 20);
     if (!is_mobile(mobile)) return fail("手机号格式不合法");
+    // The cheap refusals first; they are checked again in the transaction.
+    if (c.store.find_mobile(c.db, mobile)) return fail("该手机号已注册，请直接登录");
+    if (!c.store.sms_allowed(c.db, mobile)) return fail("60秒内只能发送一次短信");
+    if (!c.store.registrations().take(c.remote_addr, c.store.now())) return fail("注册过于频繁，请稍后再试");
+    // Hashed before the write transaction, which everyone's writes wait for.
+    const Store::NewUser user = c.store.prepare_user(mobile);
     Transaction tx(c.db);
     if (c.store.find_mobile(c.db, mobile)) return fail("该手机号已注册，请直接登录");
     if (!c.store.sms_allowed(c.db, mobile)) return fail("60秒内只能发送一次短信");
-    Credential cred = c.store.create_user(c.db, mobile);
+    Credential cred = c.store.create_user(c.db, user);
     c.store.send_sms(c.db, mobile, "register",
                      "【Tobrin】欢迎注册Tobrin！您的Tobrin帐号：" + std::to_string(cred.account) + "，登录密码：" +
                          cred.password + "，提现密码：" + cred.pay_password + "。请妥善保管。");
@@ -262,7 +284,7 @@ json change_secret(Call& c, const char* column, const char* wrong_old, const cha
     if (newpass != newpass2) return fail("两次输入的新密码不一致");
     const bool login_password = std::string_view(column) == "pass_hash";
     Guess guess(c, (login_password ? "login:" : "paypass:") + std::to_string(*c.user),
-                login_password ? "login" : "paypass");
+                login_password ? "login" : "paypass", !login_password);
     if (auto refused = guess.refused()) return *refused;
     std::string stored = column_text(c.db,
                                      login_password ? "SELECT pass_hash FROM users WHERE id = ?"
@@ -391,6 +413,16 @@ std::string payout_text(const PayKind& k, const std::string& account, const std:
     return what + "，消耗" + std::to_string(cost) + "积分";
 }
 
+// The reply a payout request of this account with this signature was answered with.
+std::optional<json> first_reply(Call& c, const std::string& sign) {
+    Stmt st(c.db, "SELECT reply FROM payout_replies WHERE sign = ? AND user_id = ?");
+    st.with(sign, *c.user);
+    if (!st.step()) return std::nullopt;
+    json reply = json::parse(st.text(0), nullptr, false);
+    if (reply.is_discarded()) throw DbError("unreadable payout reply");
+    return reply;
+}
+
 json pay(Call& c) {
     const Form& f = c.form;
     std::string paytype = f.text("paytype", 16);
@@ -412,6 +444,8 @@ json pay(Call& c) {
                               "&timetamp=" + timetamp + "&keypass=" + c.store.settings().pay_sign_key +
                               "&number=" + number + "&Amount=" + amount_text;
     if (!crypto::equal_secret(crypto::md5_hex(signed_text), sign)) return fail("签名错误");
+    // The same request again (its reply was lost on the way): the first reply, however late.
+    if (auto first = first_reply(c, sign)) return *first;
     std::int64_t when = f.integer("timetamp", 0, 99999999999);
     if (when < c.store.now() - kPayClockSkew || when > c.store.now() + kPayClockSkew)
         return fail("请求已过期，请检查手机时间后重试");
@@ -427,7 +461,7 @@ json pay(Call& c) {
     if (kind->holder_key && holder.empty()) return fail("请输入姓名");
     if (paypass.empty()) return fail("请输入提现密码");
 
-    Guess guess(c, "paypass:" + std::to_string(*c.user), "paypass");
+    Guess guess(c, "paypass:" + std::to_string(*c.user), "paypass", true);
     if (auto refused = guess.refused()) return *refused;
     if (!crypto::verify_password(paypass, column_text(c.db, "SELECT paypass_hash FROM users WHERE id = ?", *c.user))) {
         guess.failed();
@@ -438,6 +472,8 @@ json pay(Call& c) {
     const std::int64_t cost = amount * kPointsPerYuan;
     Transaction tx(c.db);
     {
+        // The same request may have been paid while this one waited.
+        if (auto first = first_reply(c, sign)) return *first;
         Stmt seen(c.db, "SELECT 1 FROM payouts WHERE sign = ?");
         seen.with(sign);
         if (seen.step()) return fail("请勿重复提交");
@@ -455,8 +491,12 @@ json pay(Call& c) {
         .with(*c.user, -cost, text, c.store.now())
         .run();
     json data{{"id", std::to_string(id)}, {"restcoin", std::to_string(c.store.balance(c.db, *c.user))}};
+    json reply = ok("兑换申请已提交，我们将在1到3个工作日内处理", std::move(data));
+    Stmt(c.db, "INSERT INTO payout_replies(sign, user_id, reply) VALUES(?, ?, ?)")
+        .with(sign, *c.user, reply.dump())
+        .run();
     tx.commit();
-    return ok("兑换申请已提交，我们将在1到3个工作日内处理", std::move(data));
+    return reply;
 }
 
 std::int64_t count_of(Db& db, const char* sql, std::int64_t user) {
@@ -585,9 +625,9 @@ json postback(Call& c) {
 const std::map<std::string, EndpointInfo, std::less<>> kEndpoints = {
     {"Public/enterapp", {false, version_check}},
     {"Public/adlist", {false, adlist}},
-    {"Public/login", {false, login}},
-    {"Public/reg", {false, reg}},
-    {"Public/getpass", {false, getpass}},
+    {"Public/login", {false, login, true}},
+    {"Public/reg", {false, reg, true}},
+    {"Public/getpass", {false, getpass, true}},
     {"Public/logout", {false, logout}},
     {"Version/check", {false, version_check}},
     {"Rank/index", {false, rank}},
@@ -595,11 +635,11 @@ const std::map<std::string, EndpointInfo, std::less<>> kEndpoints = {
     {"User/sign", {true, sign}},
     {"User/getuserinfo", {true, getuserinfo}},
     {"User/setuserinfo", {true, setuserinfo}},
-    {"User/getpaypass", {true, getpaypass}},
-    {"User/changepass", {true, changepass}},
-    {"User/changepaypass", {true, changepaypass}},
+    {"User/getpaypass", {true, getpaypass, true}},
+    {"User/changepass", {true, changepass, true}},
+    {"User/changepaypass", {true, changepaypass, true}},
     {"User/lottery", {true, lottery}},
-    {"Pay/index", {true, pay}},
+    {"Pay/index", {true, pay, true}},
     {"Pay/log", {true, pay_log}},
     {"Coinlog/index", {true, coinlog}},
     {"Invite/user", {true, invite_user}},

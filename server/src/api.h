@@ -28,6 +28,7 @@ using Endpoint = nlohmann::json (*)(Call&);
 struct EndpointInfo {
     bool needs_session;
     Endpoint run;
+    bool slow = false;  // hashes a password: waits its turn for a worker thread
 };
 
 // Endpoints by path below "/index.php/", e.g. "Public/login".

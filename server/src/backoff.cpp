@@ -37,4 +37,21 @@ void Backoff::prune(std::int64_t now) {
     std::erase_if(entries_, [&](const auto& kv) { return kv.second.last <= cut + kLongestWait; });
 }
 
+bool RateLimit::take(const std::string& key, std::int64_t now) {
+    std::lock_guard lock(mu_);
+    auto recent = [&](std::vector<std::int64_t>& times) {
+        std::erase_if(times, [&](std::int64_t t) { return t <= now - window_; });
+        return times.size();
+    };
+    if (times_.size() >= kMaxKeys) {
+        for (auto it = times_.begin(); it != times_.end();) it = recent(it->second) == 0 ? times_.erase(it) : std::next(it);
+        // Still full (a flood from many addresses): forget the lot rather than grow.
+        if (times_.size() >= kMaxKeys) times_.clear();
+    }
+    auto& times = times_[key];
+    if (recent(times) >= static_cast<std::size_t>(most_)) return false;
+    times.push_back(now);
+    return true;
+}
+
 }  // namespace tobrin::server

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tobrin::server {
 
@@ -35,6 +36,22 @@ private:
 
     std::mutex mu_;
     std::map<std::string, Entry> entries_;
+};
+
+// At most `most` events per key in any `window` seconds (registrations of a client address).
+// In memory, like the back-off.
+class RateLimit {
+public:
+    static constexpr std::size_t kMaxKeys = 100000;
+    RateLimit(int most, std::int64_t window) : most_(most), window_(window) {}
+    // Counts the event and answers true, or answers false when the key has had its share.
+    bool take(const std::string& key, std::int64_t now);
+
+private:
+    const int most_;
+    const std::int64_t window_;
+    std::mutex mu_;
+    std::map<std::string, std::vector<std::int64_t>> times_;
 };
 
 }  // namespace tobrin::server

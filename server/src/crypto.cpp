@@ -5,9 +5,13 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
+
+#include "cores.h"
 
 namespace tobrin::server::crypto {
 namespace {
@@ -49,7 +53,40 @@ std::string digest_hex(const EVP_MD* md, std::string_view data) {
     return to_hex(out, len);
 }
 
+// Password hashes running at once, no more than there are cores: more would only make each take
+// longer. Those waiting are let in in the order they came.
+class HashSlots {
+public:
+    explicit HashSlots(unsigned slots) : free_(slots) {}
+    void acquire() {
+        std::unique_lock lock(mu_);
+        const std::uint64_t ticket = next_++;
+        cv_.wait(lock, [&] { return ticket == serving_ && free_ > 0; });
+        ++serving_;
+        --free_;
+        cv_.notify_all();  // the next in line may find a slot too
+    }
+    void release() {
+        {
+            std::lock_guard lock(mu_);
+            ++free_;
+        }
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    unsigned free_;
+    std::uint64_t next_ = 0, serving_ = 0;
+};
+
 std::vector<unsigned char> pbkdf2(std::string_view password, const std::vector<unsigned char>& salt, int iterations) {
+    static HashSlots slots(usable_cores());
+    struct Slot {
+        Slot() { slots.acquire(); }
+        ~Slot() { slots.release(); }
+    } slot;
     std::vector<unsigned char> out(32);
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(),
                           static_cast<int>(salt.size()), iterations, EVP_sha256(), static_cast<int>(out.size()),

@@ -4,13 +4,15 @@
 
 namespace tobrin::server {
 
-Db::Db(const std::filesystem::path& file) {
+Db::Db(const std::filesystem::path& file, std::mutex* writer) : writer_(writer) {
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         throw DbError("cannot open database: " + msg);
     }
+    // Writers of this process take turns under the writer lock; the time-out only covers another
+    // process holding the database (a backup, the sqlite3 shell).
     sqlite3_busy_timeout(db_, 10000);
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
@@ -84,7 +86,10 @@ std::string Stmt::text(int col) const {
 
 bool Stmt::null(int col) const { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
 
-Transaction::Transaction(Db& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Db& db) : db_(db) {
+    if (db_.writer()) writer_ = std::unique_lock(*db_.writer());
+    db_.exec("BEGIN IMMEDIATE");
+}
 
 Transaction::~Transaction() {
     if (open_) {
@@ -98,6 +103,7 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     db_.exec("COMMIT");
     open_ = false;
+    if (writer_.owns_lock()) writer_.unlock();
 }
 
 DbPool::Lease::~Lease() {
@@ -115,7 +121,54 @@ DbPool::Lease DbPool::acquire() {
             return Lease(*this, std::move(db));
         }
     }
-    return Lease(*this, std::make_unique<Db>(file_));
+    auto db = std::make_unique<Db>(file_, &writer_);
+    // In place of SQLite's checkpoint at commit (this replaces it): the commit only says one is due.
+    sqlite3_wal_hook(db->handle(), &DbPool::on_commit, this);
+    {
+        std::lock_guard lock(checkpoint_mu_);
+        if (!checkpointer_.joinable() && !checkpoint_stop_) checkpointer_ = std::thread([this] { checkpoints(); });
+    }
+    return Lease(*this, std::move(db));
+}
+
+int DbPool::on_commit(void* pool, sqlite3*, const char*, int pages) {
+    if (pages >= kCheckpointPages) {
+        auto* self = static_cast<DbPool*>(pool);
+        {
+            std::lock_guard lock(self->checkpoint_mu_);
+            self->checkpoint_due_ = true;
+        }
+        self->checkpoint_cv_.notify_one();
+    }
+    return SQLITE_OK;
+}
+
+void DbPool::checkpoints() {
+    std::unique_ptr<Db> db;
+    std::unique_lock lock(checkpoint_mu_);
+    for (;;) {
+        checkpoint_cv_.wait(lock, [this] { return checkpoint_due_ || checkpoint_stop_; });
+        if (checkpoint_stop_) return;
+        checkpoint_due_ = false;
+        lock.unlock();
+        try {
+            if (!db) db = std::make_unique<Db>(file_);
+            // Passive: copies what no reader still needs, and neither waits for nor holds up a writer.
+            sqlite3_wal_checkpoint_v2(db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        } catch (const DbError&) {
+            // Tried again at the next commit that finds the log long.
+        }
+        lock.lock();
+    }
+}
+
+DbPool::~DbPool() {
+    {
+        std::lock_guard lock(checkpoint_mu_);
+        checkpoint_stop_ = true;
+    }
+    checkpoint_cv_.notify_one();
+    if (checkpointer_.joinable()) checkpointer_.join();
 }
 
 }  // namespace tobrin::server

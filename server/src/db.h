@@ -1,4 +1,5 @@
 #pragma once
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -19,10 +21,12 @@ struct DbError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// One SQLite connection with its prepared statements kept for reuse.
+// One SQLite connection with its prepared statements kept for reuse. Connections of one pool
+// share a writer lock: their write transactions take turns in the process, so none polls
+// SQLite's busy handler waiting for another.
 class Db {
 public:
-    explicit Db(const std::filesystem::path& file);
+    explicit Db(const std::filesystem::path& file, std::mutex* writer = nullptr);
     ~Db();
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;
@@ -32,9 +36,11 @@ public:
     std::int64_t last_id() const;
     int changes() const;
     sqlite3_stmt* cached(const char* sql);
+    std::mutex* writer() const { return writer_; }
 
 private:
     sqlite3* db_ = nullptr;
+    std::mutex* writer_ = nullptr;
     std::unordered_map<const char*, sqlite3_stmt*> cache_;
 };
 
@@ -69,7 +75,8 @@ private:
     sqlite3_stmt* st_;
 };
 
-// Exclusive write transaction (BEGIN IMMEDIATE); rolls back unless committed.
+// Exclusive write transaction (BEGIN IMMEDIATE) under the connection's writer lock; rolls back
+// unless committed.
 class Transaction {
 public:
     explicit Transaction(Db& db);
@@ -78,13 +85,19 @@ public:
 
 private:
     Db& db_;
+    std::unique_lock<std::mutex> writer_;
     bool open_ = true;
 };
 
-// Connections for the worker threads; a lease hands one back when it goes.
+// Connections for the worker threads; a lease hands one back when it goes. The pool copies the
+// log back into the database (the WAL checkpoint, which waits for the disk) on a thread of its
+// own, so no writer waits for it while holding the writer lock.
 class DbPool {
 public:
     explicit DbPool(std::filesystem::path file) : file_(std::move(file)) {}
+    ~DbPool();
+    DbPool(const DbPool&) = delete;
+    DbPool& operator=(const DbPool&) = delete;
 
     class Lease {
     public:
@@ -105,6 +118,16 @@ private:
     std::filesystem::path file_;
     std::mutex mu_;
     std::vector<std::unique_ptr<Db>> idle_;
+    std::mutex writer_;
+
+    // Pages in the log past which a checkpoint is due (SQLite's own default).
+    static constexpr int kCheckpointPages = 1000;
+    static int on_commit(void* pool, sqlite3*, const char*, int pages);
+    void checkpoints();
+    std::mutex checkpoint_mu_;
+    std::condition_variable checkpoint_cv_;
+    bool checkpoint_due_ = false, checkpoint_stop_ = false;
+    std::thread checkpointer_;
 };
 
 }  // namespace tobrin::server

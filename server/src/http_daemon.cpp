@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <strings.h>
 
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -17,7 +18,10 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
+
+#include "cores.h"
 
 namespace tobrin::server {
 namespace {
@@ -25,10 +29,12 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 constexpr SteadyClock::time_point kNever = SteadyClock::time_point::max();
 
-// One connection: the time by which its current phase must be over.
+// One connection: the time by which its current phase must be over, and the client address it
+// counts against.
 struct Connection {
     int fd = -1;
     SteadyClock::time_point deadline = kNever;
+    std::string address;
 };
 
 // One request on its way through the daemon.
@@ -36,6 +42,7 @@ struct Exchange {
     HttpRequest request;
     HttpResponse response;
     bool ready = false;  // a worker has answered it
+    bool last = false;   // the connection closes after its reply
 };
 
 struct Job {
@@ -51,6 +58,21 @@ std::string address_text(const sockaddr* a) {
     else if (a->sa_family == AF_INET6)
         ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, buf, sizeof buf);
     return buf;
+}
+
+// A comma-separated header value holds the token (any case, spaces around it ignored).
+bool has_token(const std::string& list, const char* token) {
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t end = list.find(',', start);
+        if (end == std::string::npos) end = list.size();
+        std::size_t a = start, b = end;
+        while (a < b && (list[a] == ' ' || list[a] == '\t')) ++a;
+        while (b > a && (list[b - 1] == ' ' || list[b - 1] == '\t')) --b;
+        if (b - a == std::strlen(token) && strncasecmp(list.c_str() + a, token, b - a) == 0) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 MHD_Result queue(MHD_Connection* c, const HttpResponse& r) {
@@ -70,12 +92,15 @@ struct HttpDaemon::State {
     Handler handler;
     Refusal refusal;
     HttpLimits limits;
+    std::function<bool(const HttpRequest&)> queued;
     unsigned per_address_workers = 1;
 
     // Deadlines of the open connections, enforced by one sweeper thread.
     std::mutex conn_mu;
     std::condition_variable conn_cv;
     std::unordered_set<Connection*> connections;
+    // Open connections per client address, for the per-address limit.
+    std::unordered_map<std::string, unsigned> per_address;
     SteadyClock::time_point next_sweep = kNever;
     bool sweeper_stop = false;
     std::thread sweeper;
@@ -156,11 +181,10 @@ struct HttpDaemon::State {
             if (!job.exchange) return;
             lock.unlock();
             Exchange* ex = job.exchange;
-            ex->response = answer(ex->request);
+            // A client that gave up waiting has closed its end: the slow work would go to no one.
+            ex->response = peer_gone(job.connection) ? refusal(503) : answer(ex->request);
             ex->ready = true;
-            auto* conn = static_cast<Connection*>(
-                MHD_get_connection_info(job.connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT)->socket_context);
-            if (conn) set_deadline(conn, SteadyClock::now() + std::chrono::seconds(limits.request_seconds));
+            reply_deadline(job.connection);
             const std::string addr = ex->request.remote_addr;
             MHD_resume_connection(job.connection);
             lock.lock();
@@ -168,6 +192,24 @@ struct HttpDaemon::State {
             --in_hand;
             work_cv.notify_all();
         }
+    }
+
+    // True when the client has closed its end of a (suspended) connection; the library would end
+    // the connection itself on reading that.
+    static bool peer_gone(MHD_Connection* connection) {
+        auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (!info) return false;
+        char byte;
+        ssize_t n = ::recv(info->connect_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
+
+    // The reply has as long to go out as the request had to come in.
+    void reply_deadline(MHD_Connection* connection) {
+        auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        if (info && info->socket_context)
+            set_deadline(static_cast<Connection*>(info->socket_context),
+                         SteadyClock::now() + std::chrono::seconds(limits.request_seconds));
     }
 
     HttpResponse answer(const HttpRequest& req) {
@@ -187,6 +229,35 @@ struct HttpDaemon::State {
         return nullptr;
     }
 
+    // Called as a connection is accepted: past the address's limit it is closed at once. Only
+    // connections still open count; one whose reply is sent and that is closing does not.
+    static MHD_Result on_accept(void* cls, const sockaddr* addr, socklen_t) {
+        auto* self = static_cast<State*>(cls);
+        std::lock_guard lock(self->conn_mu);
+        auto it = self->per_address.find(address_text(addr));
+        return it != self->per_address.end() && it->second >= self->limits.per_address ? MHD_NO : MHD_YES;
+    }
+
+    void forget(Connection* c) {
+        if (c->address.empty()) return;
+        auto it = per_address.find(c->address);
+        if (it != per_address.end() && --it->second == 0) per_address.erase(it);
+        c->address.clear();
+    }
+
+    // The client may connect again as soon as it has the last reply of a connection, before the
+    // library has let go of it: from then on the connection no longer counts against the address.
+    MHD_Result send_reply(MHD_Connection* connection, const Exchange& ex, const HttpResponse& response) {
+        if (ex.last) {
+            auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+            if (info && info->socket_context) {
+                std::lock_guard lock(conn_mu);
+                forget(static_cast<Connection*>(info->socket_context));
+            }
+        }
+        return queue(connection, response);
+    }
+
     static void on_connection(void* cls, MHD_Connection* connection, void** socket_context,
                               MHD_ConnectionNotificationCode code) {
         auto* self = static_cast<State*>(cls);
@@ -194,30 +265,41 @@ struct HttpDaemon::State {
             auto* c = new Connection;
             c->fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)->connect_fd;
             c->deadline = SteadyClock::now() + std::chrono::seconds(self->limits.idle_seconds);
+            auto* addr = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+            c->address = address_text(addr ? addr->client_addr : nullptr);
             *socket_context = c;
             std::lock_guard lock(self->conn_mu);
             self->connections.insert(c);
+            ++self->per_address[c->address];
             if (c->deadline < self->next_sweep) self->conn_cv.notify_one();
         } else if (auto* c = static_cast<Connection*>(*socket_context)) {
             std::lock_guard lock(self->conn_mu);
+            self->forget(c);
             self->connections.erase(c);
             delete c;
             *socket_context = nullptr;
         }
     }
 
-    static void on_completed(void* cls, MHD_Connection* connection, void** con_cls, MHD_RequestTerminationCode) {
+    static void on_completed(void* cls, MHD_Connection* connection, void** con_cls, MHD_RequestTerminationCode code) {
         auto* self = static_cast<State*>(cls);
-        delete static_cast<Exchange*>(*con_cls);
+        auto* ex = static_cast<Exchange*>(*con_cls);
+        const bool closing = !ex || ex->last || code != MHD_REQUEST_TERMINATED_COMPLETED_OK;
+        delete ex;
         *con_cls = nullptr;
         auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-        if (info && info->socket_context)
-            self->set_deadline(static_cast<Connection*>(info->socket_context),
-                               SteadyClock::now() + std::chrono::seconds(self->limits.idle_seconds));
+        if (!info || !info->socket_context) return;
+        auto* c = static_cast<Connection*>(info->socket_context);
+        if (closing) {
+            std::lock_guard lock(self->conn_mu);
+            self->forget(c);
+        } else {
+            self->set_deadline(c, SteadyClock::now() + std::chrono::seconds(self->limits.idle_seconds));
+        }
     }
 
     static MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, const char* method,
-                                 const char*, const char* upload_data, size_t* upload_data_size, void** con_cls) {
+                                 const char* version, const char* upload_data, size_t* upload_data_size, void** con_cls) {
         auto* self = static_cast<State*>(cls);
         auto* ex = static_cast<Exchange*>(*con_cls);
         if (!ex) {
@@ -229,7 +311,8 @@ struct HttpDaemon::State {
                 std::vector<std::string>* cookies;
                 std::vector<std::string> lengths;
                 std::string transfer_encoding;
-            } head{&ex->request.cookies, {}, {}};
+                std::string connection;
+            } head{&ex->request.cookies, {}, {}, {}};
             MHD_get_connection_values(
                 connection, MHD_HEADER_KIND,
                 [](void* out, MHD_ValueKind, const char* key, const char* value) {
@@ -238,19 +321,27 @@ struct HttpDaemon::State {
                     if (strcasecmp(key, MHD_HTTP_HEADER_COOKIE) == 0) h->cookies->push_back(value);
                     if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) h->lengths.push_back(value);
                     if (strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) h->transfer_encoding = value;
+                    if (strcasecmp(key, MHD_HTTP_HEADER_CONNECTION) == 0) h->connection += std::string(value) + ",";
                     return MHD_YES;
                 },
                 &head);
+            // Whether the library will close the connection after this reply, as HTTP has it.
+            const bool http10 = version && strcmp(version, MHD_HTTP_VERSION_1_0) == 0;
+            ex->last = has_token(head.connection, "close") || (http10 && !has_token(head.connection, "keep-alive"));
             auto* addr = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
             ex->request.remote_addr = address_text(addr ? addr->client_addr : nullptr);
             // A body whose end cannot be known for sure is refused, and the connection with it.
             bool conflicting = false;
             for (const auto& l : head.lengths) conflicting = conflicting || l != head.lengths.front();
-            if (conflicting || (!head.transfer_encoding.empty() && strcasecmp(head.transfer_encoding.c_str(), "chunked")))
-                return queue(connection, self->refusal(400));
+            if (conflicting || (!head.transfer_encoding.empty() && strcasecmp(head.transfer_encoding.c_str(), "chunked"))) {
+                ex->last = true;
+                return self->send_reply(connection, *ex, self->refusal(400));
+            }
             // A body that cannot fit is refused before it is read; the connection then closes.
-            if (!head.lengths.empty() && std::strtoull(head.lengths.front().c_str(), nullptr, 10) > self->limits.max_body)
-                return queue(connection, self->refusal(413));
+            if (!head.lengths.empty() && std::strtoull(head.lengths.front().c_str(), nullptr, 10) > self->limits.max_body) {
+                ex->last = true;
+                return self->send_reply(connection, *ex, self->refusal(413));
+            }
             return MHD_YES;
         }
         if (*upload_data_size) {
@@ -260,8 +351,14 @@ struct HttpDaemon::State {
             *upload_data_size = 0;
             return MHD_YES;
         }
-        if (ex->ready) return queue(connection, ex->response);
-        if (!self->submit(connection, ex)) return queue(connection, self->answer(ex->request));
+        if (ex->ready) return self->send_reply(connection, *ex, ex->response);
+        // Quick ones are answered here: handing them to a worker and back costs more than they do.
+        if (self->queued && !self->queued(ex->request)) {
+            HttpResponse response = self->answer(ex->request);
+            self->reply_deadline(connection);
+            return self->send_reply(connection, *ex, response);
+        }
+        if (!self->submit(connection, ex)) return self->send_reply(connection, *ex, self->answer(ex->request));
         return MHD_YES;
     }
 };
@@ -271,6 +368,8 @@ HttpDaemon::HttpDaemon(Options options, Handler handler, Refusal refusal)
     state_->handler = std::move(handler);
     state_->refusal = std::move(refusal);
     state_->limits = options_.limits;
+    state_->queued = options_.queued;
+    if (options_.io_threads < 1) options_.io_threads = usable_cores();
     if (options_.workers < 1) options_.workers = 1;
     // One address never has more than half of the workers, so others always find one free.
     state_->per_address_workers = std::max(1u, options_.workers / 2);
@@ -303,9 +402,9 @@ int HttpDaemon::start() {
     s->stopping = s->workers_stop = s->sweeper_stop = false;
     const auto& l = options_.limits;
     daemon_ = MHD_start_daemon(
-        flags, port, nullptr, nullptr, &State::on_request, s, MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),
+        flags, port, &State::on_accept, s, &State::on_request, s, MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),
         MHD_OPTION_THREAD_POOL_SIZE, std::max(1u, options_.io_threads), MHD_OPTION_CONNECTION_LIMIT, l.total,
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, l.per_address, MHD_OPTION_CONNECTION_TIMEOUT, l.idle_seconds,
+MHD_OPTION_CONNECTION_TIMEOUT, l.idle_seconds,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<size_t>(64 * 1024), MHD_OPTION_LISTENING_ADDRESS_REUSE, 1,
         MHD_OPTION_URI_LOG_CALLBACK, &State::on_uri, s, MHD_OPTION_NOTIFY_CONNECTION, &State::on_connection, s,
         MHD_OPTION_NOTIFY_COMPLETED, &State::on_completed, s, MHD_OPTION_END);

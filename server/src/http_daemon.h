@@ -38,9 +38,10 @@ struct HttpLimits {
     std::size_t max_body = 16 * 1024;
 };
 
-// An HTTP/1.1 server over libmicrohttpd: a few epoll threads move the bytes, and a pool of
-// workers runs the handler, taking requests from the client addresses in turn, so that neither
-// a slow client nor a flood from one address holds the others up.
+// An HTTP/1.1 server over libmicrohttpd: a few epoll threads move the bytes and answer the
+// requests that are quick to answer where they arrive; a pool of workers runs the slow ones
+// (those the `queued` test picks), taking them from the client addresses in turn, so that
+// neither a slow client nor a flood from one address holds the others up.
 class HttpDaemon {
 public:
     using Handler = std::function<HttpResponse(const HttpRequest&)>;
@@ -50,9 +51,12 @@ public:
     struct Options {
         std::string host = "127.0.0.1";
         int port = 0;  // 0: any free port
-        unsigned io_threads = 2;
+        unsigned io_threads = 0;  // 0: one per usable core
         unsigned workers = 8;
         HttpLimits limits;
+        // Requests that may take long (a password hash): they wait their turn for a worker. Unset:
+        // every request does.
+        std::function<bool(const HttpRequest&)> queued;
     };
 
     HttpDaemon(Options options, Handler handler, Refusal refusal);

@@ -22,7 +22,7 @@ its state in SQLite. Once it listens it prints "port: N".
   --data-dir DIR  its state and settings (default: $TOBRIN_SERVER_DATA, else ./tobrin-server-data)
   --port N        port to listen on; 0 picks a free one (default 0)
   --host ADDR     address to listen on (default 127.0.0.1)
-  --threads N     request threads, 1 to 1024 (default 64)
+  --threads N     request threads, 1 to 1024 (default 16)
   --demo-networks also run the advertising networks' side of the offer walls, on 127.0.0.1
                   only, and print its address (a demonstration; off by default)
   -h, --help      print this and exit

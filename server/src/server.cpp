@@ -62,6 +62,11 @@ Server::Server(ServerOptions options) : options_(std::move(options)) {
     o.port = options_.port;
     o.workers = static_cast<unsigned>(std::max(1, options_.threads));
     o.limits = options_.limits;
+    o.queued = [](const HttpRequest& req) {
+        if (req.path.compare(0, kPrefix.size(), kPrefix) != 0) return false;
+        const EndpointInfo* ep = find_endpoint(std::string_view(req.path).substr(kPrefix.size()));
+        return ep && ep->slow;
+    };
     http_ = std::make_unique<HttpDaemon>(o, [this](const HttpRequest& req) { return dispatch(req); }, refusal);
     if (options_.demo_networks)
         demo_ = std::make_unique<DemoNetworks>(store_->settings().postback_secret, options_.demo_networks_port,

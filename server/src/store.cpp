@@ -60,6 +60,10 @@ CREATE TABLE IF NOT EXISTS payouts(
   state TEXT NOT NULL,
   addtime INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS payouts_user ON payouts(user_id, id);
+CREATE TABLE IF NOT EXISTS payout_replies(
+  sign TEXT PRIMARY KEY REFERENCES payouts(sign),
+  user_id INTEGER NOT NULL REFERENCES users(id),
+  reply TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS sms(
   id INTEGER PRIMARY KEY,
   mobile TEXT NOT NULL,
@@ -220,16 +224,23 @@ std::int64_t Store::balance(Db& db, std::int64_t user) {
     return st.integer(0);
 }
 
-Credential Store::create_user(Db& db, const std::string& mobile) {
-    Credential c;
-    c.mobile = mobile;
-    c.password = crypto::random_password(8);
-    c.pay_password = crypto::random_password(6);
+Store::NewUser Store::prepare_user(const std::string& mobile) const {
+    NewUser u;
+    u.credential.mobile = mobile;
+    u.credential.password = crypto::random_password(8);
+    u.credential.pay_password = crypto::random_password(6);
+    u.pass_hash = hash_secret(u.credential.password);
+    u.paypass_hash = hash_secret(u.credential.pay_password);
+    return u;
+}
+
+Credential Store::create_user(Db& db, const NewUser& user) {
     Stmt(db,
          "INSERT INTO users(id, mobile, pass_hash, paypass_hash, addtime) "
          "VALUES((SELECT COALESCE(MAX(id), 100000) + 1 FROM users), ?, ?, ?, ?)")
-        .with(mobile, hash_secret(c.password), hash_secret(c.pay_password), now())
+        .with(user.credential.mobile, user.pass_hash, user.paypass_hash, now())
         .run();
+    Credential c = user.credential;
     c.account = db.last_id();
     return c;
 }

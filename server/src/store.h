@@ -53,8 +53,14 @@ public:
     std::optional<std::int64_t> find_mobile(Db& db, const std::string& mobile);
     std::int64_t balance(Db& db, std::int64_t user);
 
-    // Within a transaction: a new account with random passwords, texted to the phone.
-    Credential create_user(Db& db, const std::string& mobile);
+    // A new account's random passwords and their hashes; slow, so made before the transaction.
+    struct NewUser {
+        Credential credential;
+        std::string pass_hash, paypass_hash;
+    };
+    NewUser prepare_user(const std::string& mobile) const;
+    // Within a transaction: the account made; answers its credentials with the account number.
+    Credential create_user(Db& db, const NewUser& user);
     // Within a transaction: adds a ledger line and moves the points.
     void credit(Db& db, std::int64_t user, std::int64_t delta, const std::string& content);
 
@@ -65,6 +71,8 @@ public:
 
     // Failed password attempts of accounts and client addresses.
     Backoff& backoff() { return backoff_; }
+    // Registrations per client address: each costs two slow hashes.
+    RateLimit& registrations() { return registrations_; }
 
     // First start only: the demo account, with some points to spend. Its passwords go to
     // demo_account_file() (mode 0600), never to a log.
@@ -84,6 +92,7 @@ private:
     std::mutex sms_mu_;
     std::string dummy_hash_;
     Backoff backoff_;
+    RateLimit registrations_{10, 600};
 };
 
 }  // namespace tobrin::server

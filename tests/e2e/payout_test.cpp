@@ -1,10 +1,14 @@
 // Points exchanged through the redeem tab and the payout form against the reference server: what
 // it answers each request as the form builds it, and what it keeps.
+#include <httplib.h>
+
+#include <atomic>
 #include <tuple>
 
 #include "code/content/PersonMsg/wealthCenter/applyMoneyViewController.h"
 #include "db.h"
 #include "e2e/e2e_fixture.h"
+#include "support/fake_server.h"
 #include "support/payout_cases.h"
 #include "sys/settings.h"
 
@@ -104,6 +108,56 @@ TEST_F(Payout, TheServerAnswersEveryKindOfRequest) {
     EXPECT_EQ(storedPayouts(c.account), expected);
 }
 
+// The server makes the payout but its reply is lost on the way back (a proxy between the two drops
+// it): the form shows the network alert, and "提交" again is answered with the first reply, with
+// one payout made and its points spent once.
+TEST_F(Payout, ALostReplyIsAskedForAgainWithoutPayingTwice) {
+    auto demo = server_->store().demo_account();
+    ASSERT_TRUE(demo);
+    const Credentials c{demo->mobile, std::to_string(demo->account), demo->password};
+    openLoginFromCentre();
+    logInOnTopScreen(c);
+    const std::int64_t coin = serverCoin(c.account);
+
+    // Forwards the payout request (with its session cookie) to the server; the first reply is lost.
+    test::FakeServer proxy;
+    std::atomic<int> forwarded{0};
+    proxy.script("Pay/index", [&](const test::RecordedRequest& req) {
+        httplib::Client server("127.0.0.1", port_);
+        httplib::Headers headers{{"Cookie", req.header("Cookie")}};
+        auto r = server.Post(req.path.c_str(), headers, req.body, "application/x-www-form-urlencoded");
+        if (!r) return test::Reply::text("no server", "text/plain", 502);
+        return forwarded++ == 0 ? test::Reply::dropped() : test::Reply::text(r->body, r->get_header_value("Content-Type"));
+    });
+
+    ASSERT_TRUE(openForm("Q币充值"));
+    test::fillPayoutField(*h, "请输入QQ号", "12345678");
+    test::pickPayoutEntry(*h, "数量", "2个Q币");
+    test::fillPayoutField(*h, "请输入提现密码", demo->pay_password);
+    sys::Settings::shared().set("base_url", proxy.baseUrl());
+    h->tap("提交");
+    EXPECT_EQ(h->topAlert() ? h->topAlert()->title : "<no alert>", "网络错误");
+    dismissAlerts();
+    EXPECT_EQ(storedPayouts(c.account), (std::vector<Stored>{{"qq", "12345678", "", 2, "pending"}}));
+
+    h->advance(30);
+    serverClock_->advance(30);
+    h->tap("提交");
+    EXPECT_EQ(alertMessage(), test::kPayoutAccepted);
+    dismissAlerts();
+    sys::Settings::shared().set("base_url", baseUrl());
+    EXPECT_EQ(forwarded.load(), 2);
+    const auto requests = proxy.requestsTo("Pay/index");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].body, requests[0].body);
+    EXPECT_EQ(storedPayouts(c.account), (std::vector<Stored>{{"qq", "12345678", "", 2, "pending"}}));
+    auto db = server_->store().db();
+    tobrin::server::Stmt spent(*db, "SELECT costcoin FROM users WHERE id = ?");
+    spent.with(std::stoll(c.account));
+    ASSERT_TRUE(spent.step());
+    EXPECT_EQ(spent.integer(0), 200);
+    EXPECT_EQ(serverCoin(c.account), coin);
+}
 
 }  // namespace
 }  // namespace e2e

@@ -2,6 +2,7 @@
 // pickers, the keyboard, and what the server's answer shows.
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "code/utility/security/MD5Digest.h"
 #include "redeem_fixture.h"
@@ -332,6 +333,63 @@ TEST_F(PayoutForm, RepliesShowTheServersInfo) {
             EXPECT_EQ(h->topScreen(), form);
             EXPECT_EQ(field("请输入提现密码")->text(), "123456");
         }
+    }
+}
+
+// A request whose reply never came may have been paid: "提交" again with the form unchanged sends
+// the very same bytes (its time and signature), so the server can tell it is the same request. An
+// answered request, or a changed form, is signed anew with the time of the new submit.
+TEST_F(PayoutForm, AnUnansweredRequestIsSentAgainUnchanged) {
+    struct Case {
+        const char* name;
+        test::Reply first;
+        std::function<void()> change;  // nullptr: the form as it was
+        bool same;
+    };
+    const Case cases[] = {
+        {"no reply, form unchanged", test::Reply::dropped(), nullptr, true},
+        {"a page that is no reply, form unchanged", test::Reply::text("<html>502</html>", "text/html", 502), nullptr,
+         true},
+        {"answered", test::Reply::envelope(0, "积分不足，无法兑换"), nullptr, false},
+        {"no reply, another QQ number", test::Reply::dropped(), [this] { fill("请输入QQ号", "7654321"); },
+         false},
+        {"no reply, another amount", test::Reply::dropped(), [this] { pick("数量", "3个Q币"); }, false},
+        {"no reply, another password", test::Reply::dropped(),
+         [this] { fill("请输入提现密码", "654321"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(options());
+        ASSERT_TRUE(openForm("Q币充值"));
+        fill("请输入QQ号", "1234567");
+        pick("数量", "2个Q币");
+        fill("请输入提现密码", "123456");
+        h->server().scriptOnce("Pay/index", c.first);
+        h->tap("提交");
+        dismissAlerts();
+        const auto sent = h->server().lastRequestTo("Pay/index");
+
+        h->advance(5);
+        if (c.change) c.change();
+        const std::string now = std::to_string(static_cast<long long>(h->clock().unixTime() + 0.5));
+        h->server().scriptOnce("Pay/index", test::Reply::envelope(1, test::kPayoutAccepted));
+        h->tap("提交");
+        ASSERT_EQ(h->server().requestCountTo("Pay/index"), 2u);
+        const auto again = h->server().lastRequestTo("Pay/index");
+        EXPECT_EQ(alertText(), std::string("|") + test::kPayoutAccepted);
+        dismissAlerts();
+        if (c.same) {
+            EXPECT_EQ(again.body, sent.body);
+        } else {
+            EXPECT_EQ(again.field("timetamp"), now);
+            EXPECT_NE(again.field("sign"), sent.field("sign"));
+        }
+
+        // Answered now: the next submit is a new request.
+        h->advance(5);
+        h->tap("提交");
+        EXPECT_NE(h->server().lastRequestTo("Pay/index").field("sign"), again.field("sign"));
+        dismissAlerts();
     }
 }
 

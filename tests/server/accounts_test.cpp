@@ -234,6 +234,71 @@ TEST_F(ServerTest, FailedLoginsBackOffPerAddress) {
     EXPECT_EQ(post("Public/login", form({{"username", a.account}, {"password", a.password}})).status(), 1);
 }
 
+// Account numbers are easy to guess: a stranger's wrong guesses close the account to the stranger's
+// address only, and the owner elsewhere logs in as ever.
+TEST_F(ServerTest, AStrangersGuessesCloseTheAccountOnlyToTheStrangersAddress) {
+    Account a = register_user("13900000032");
+    const std::string stranger = "127.0.0.2";
+    auto from = [&](const std::string& address, const std::string& username, const std::string& password) {
+        return post_from(address, "Public/login", form({{"username", username}, {"password", password}}));
+    };
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(from(stranger, a.account, "wrong" + std::to_string(i)).info(), "帐号或密码错误") << i;
+    EXPECT_EQ(from(stranger, a.account, a.password).info(), "密码错误次数过多，请30秒后再试");
+    EXPECT_EQ(from(stranger, a.mobile, a.password).info(), "密码错误次数过多，请30秒后再试");
+    for (const std::string& name : {a.account, a.mobile}) EXPECT_EQ(from("127.0.0.1", name, a.password).status(), 1);
+    EXPECT_EQ(from("127.0.0.3", a.account, a.password).status(), 1);
+    // The owner's success does not open the account to the stranger.
+    EXPECT_EQ(from(stranger, a.account, a.password).info(), "密码错误次数过多，请30秒后再试");
+}
+
+// The password texted by recovery logs in once even where the account and the address wait.
+TEST_F(ServerTest, TheTextedPasswordLogsInWhileTheAddressWaits) {
+    Account a = register_user("13900000033");
+    clock_->advance(61);  // the phone's minute between text messages
+    auto login_with = [&](const std::string& password) {
+        return post("Public/login", form({{"username", a.account}, {"password", password}}));
+    };
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(login_with("wrong").status(), 0);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(post("Public/login", form({{"username", std::to_string(300000 + i)}, {"password", "x"}})).status(), 0);
+    ASSERT_EQ(login_with(a.password).info(), "密码错误次数过多，请30秒后再试");
+    ASSERT_EQ(post("Public/getpass", form({{"mobile", a.mobile}})).status(), 1);
+    std::smatch m;
+    const std::string sms = last_sms(a.mobile);
+    ASSERT_TRUE(std::regex_search(sms, m, std::regex("登录密码：(\\w+)"))) << sms;
+    const std::string texted = m[1];
+
+    EXPECT_EQ(login_with("wrong").info(), "密码错误次数过多，请30秒后再试");
+    Reply in = login_with(texted);
+    EXPECT_EQ(in.status(), 1) << in.body;
+    EXPECT_EQ(post("User/getuserinfo", "", in.set_cookie.substr(0, in.set_cookie.find(';'))).status(), 1);
+    // Once: it is now the password, and this address still waits for its other guesses.
+    EXPECT_EQ(login_with(texted).info(), "密码错误次数过多，请30秒后再试");
+    EXPECT_EQ(login_with(a.password).info(), "密码错误次数过多，请30秒后再试");
+    clock_->advance(30);
+    EXPECT_EQ(login_with(texted).status(), 1);
+    EXPECT_EQ(login_with(a.password).info(), "帐号或密码错误");
+}
+
+// Each registration costs two slow hashes: one address registers ten accounts in ten minutes.
+TEST_F(ServerTest, RegistrationsFromOneAddressAreLimited) {
+    auto reg = [&](const std::string& from, int n) {
+        return post_from(from, "Public/reg", form({{"mobile", "136000000" + std::to_string(10 + n)}}));
+    };
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(reg("127.0.0.2", i).status(), 1) << i;
+    Reply refused = reg("127.0.0.2", 10);
+    EXPECT_EQ(refused.status(), 0);
+    EXPECT_EQ(refused.info(), "注册过于频繁，请稍后再试");
+    // Refusals that cost no hash (a number taken) say so, not the limit.
+    EXPECT_EQ(reg("127.0.0.2", 0).info(), "该手机号已注册，请直接登录");
+    EXPECT_EQ(reg("127.0.0.1", 11).status(), 1);
+    clock_->advance(599);
+    EXPECT_EQ(reg("127.0.0.2", 12).info(), "注册过于频繁，请稍后再试");
+    clock_->advance(1);
+    EXPECT_EQ(reg("127.0.0.2", 13).status(), 1);
+}
+
 TEST_F(ServerTest, LogoutWithoutSessionStillSucceeds) {
     Reply r = post("Public/logout", "");
     EXPECT_EQ(r.status(), 1);

@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include "server.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -67,6 +69,22 @@ TEST(ServerCommandLine, HelpAndBadArgumentsCreateNothing) {
         EXPECT_TRUE(fs::is_empty(cwd)) << "nothing is created in " << cwd;
     }
     fs::remove_all(root);
+}
+
+// The help names the number of request threads the server runs when --threads is not given.
+TEST(ServerCommandLine, HelpGivesTheDefaultThreadCount) {
+    const fs::path root = fs::temp_directory_path() / ("tobrin-server-cli-" + std::to_string(std::random_device{}()));
+    const fs::path cwd = root / "cwd";
+    fs::create_directories(cwd);
+    ServerRun run = runServer(cwd, "--help");
+    const std::string out = run.out;
+    fs::remove_all(root);
+    const auto line = out.find("\n  --threads N") + 1;
+    ASSERT_NE(line, 0u) << out;
+    const std::string text = out.substr(line, out.find('\n', line) - line);
+    EXPECT_NE(text.find("(default " + std::to_string(tobrin::server::ServerOptions{}.threads) + ")"),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "http_daemon.h"
 #include "server_fixture.h"
@@ -49,6 +50,25 @@ TEST_F(ServerTest, SlowAndIdleConnectionsFromOneAddressLeaveOthersAnswered) {
         EXPECT_TRUE(late.until_closed(0).empty()) << "answered past the limit";
         EXPECT_FALSE(held.front()->closed(0));
     }
+}
+
+// As many clients as the per-address limit, each opening a connection per request: a connection
+// the server has just closed does not count against the address, so none is turned away.
+TEST_F(ServerTest, ConnectionsClosedAfterTheirReplyDoNotCountAgainstTheAddress) {
+    constexpr int kClients = 64, kRequests = 15;
+    ASSERT_EQ(HttpLimits{}.per_address, static_cast<unsigned>(kClients));
+    std::atomic<int> answered{0}, refused{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.emplace_back([&] {
+            for (int r = 0; r < kRequests; ++r) {
+                RawClient c(port_, "127.0.0.2");
+                bool ok = c.send(adlist_request(true)) && c.reply().find("\"adtotal\":5") != std::string::npos;
+                ++(ok ? answered : refused);
+            }
+        });
+    for (auto& t : clients) t.join();
+    EXPECT_EQ(refused.load(), 0) << answered.load() << " answered";
 }
 
 class ShortDeadlines : public ServerTest {
@@ -160,6 +180,95 @@ TEST(HttpDaemonTest, ABusyAddressLeavesWorkersForOthers) {
     cv.notify_all();
     for (auto& c : flood) EXPECT_NE(c->reply().find("from 127.0.0.2"), std::string::npos);
     daemon.stop();
+}
+
+// A request quick to answer does not wait for a worker: with every worker held by slow requests,
+// it is answered where it arrives.
+TEST(HttpDaemonTest, QuickRequestsDoNotWaitForBusyWorkers) {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool open = false;
+    std::atomic<int> held{0};
+    HttpDaemon::Options o;
+    o.workers = 2;
+    o.queued = [](const HttpRequest& req) { return req.path == "/slow"; };
+    HttpDaemon daemon(
+        o,
+        [&](const HttpRequest& req) {
+            if (req.path == "/slow") {
+                ++held;
+                std::unique_lock lock(mu);
+                cv.wait(lock, [&] { return open; });
+            }
+            return HttpResponse{200, "text/plain", "answered " + req.path, {}};
+        },
+        [](int status) { return HttpResponse{status, "text/plain", "refused", {}}; });
+    int port = daemon.start();
+
+    // One worker per address at most (half of them): two addresses take both.
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
+        slow.push_back(std::make_unique<RawClient>(port, from));
+        slow.back()->send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n");
+    }
+    for (int i = 0; i < 500 && held < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(held.load(), 2);
+    RawClient quick(port, "127.0.0.4");
+    quick.send("GET /quick HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(quick.reply(2000).find("answered /quick"), std::string::npos);
+    {
+        std::lock_guard lock(mu);
+        open = true;
+    }
+    cv.notify_all();
+    for (auto& c : slow) EXPECT_NE(c->reply().find("answered /slow"), std::string::npos);
+    daemon.stop();
+}
+
+// A request whose client gave up while it waited for a worker is not run: its slow work (a password
+// hash, a payout) would go to no one.
+TEST(HttpDaemonTest, ARequestWhoseClientLeftIsNotRun) {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool open = false;
+    std::vector<std::string> ran;
+    HttpDaemon::Options o;
+    o.workers = 1;
+    HttpDaemon daemon(
+        o,
+        [&](const HttpRequest& req) {
+            std::unique_lock lock(mu);
+            ran.push_back(req.path);
+            cv.notify_all();
+            cv.wait(lock, [&] { return open || req.path != "/first"; });
+            return HttpResponse{200, "text/plain", "ran " + req.path, {}};
+        },
+        [](int status) { return HttpResponse{status, "text/plain", "refused", {}}; });
+    int port = daemon.start();
+
+    RawClient first(port);
+    first.send("GET /first HTTP/1.1\r\nHost: x\r\n\r\n");
+    {
+        std::unique_lock lock(mu);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return !ran.empty(); }));
+    }
+    {
+        RawClient gone(port);
+        gone.send("GET /gone HTTP/1.1\r\nHost: x\r\n\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // queued behind /first
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    {
+        std::lock_guard lock(mu);
+        open = true;
+    }
+    cv.notify_all();
+    EXPECT_NE(first.reply().find("ran /first"), std::string::npos);
+    RawClient third(port);
+    third.send("GET /third HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(third.reply().find("ran /third"), std::string::npos);
+    daemon.stop();
+    EXPECT_EQ(ran, (std::vector<std::string>{"/first", "/third"}));
 }
 
 }  // namespace

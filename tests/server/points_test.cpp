@@ -165,7 +165,8 @@ TEST_F(PayoutTest, PayoutChecksSignTimePasswordAndPoints) {
     EXPECT_EQ(rec["restcoin"], "4000");
     EXPECT_EQ(rec["costcoin"], "1000");
     EXPECT_EQ(rec["banknum"], "1");
-    EXPECT_EQ(pay(a, good).status(), 0) << "the same signed request twice";
+    EXPECT_EQ(pay(a, good).body, r.body) << "the same signed request twice pays once";
+    EXPECT_EQ(record(a)["restcoin"], "4000");
 
     Request qq = good;
     qq.paytype = "qq", qq.account = "123456", qq.amount = "3", qq.time = kStart + 1;
@@ -180,6 +181,42 @@ TEST_F(PayoutTest, PayoutChecksSignTimePasswordAndPoints) {
     EXPECT_EQ(rows[1]["amount"], "10元");
     EXPECT_NE(rows[1]["content22"].get<std::string>().find("pay@example.com"), std::string::npos);
     EXPECT_EQ(rows[1]["addtime"], kStart);
+}
+
+// A request sent again because its reply was lost (the same body, so the same signature) is
+// answered with the first reply, however late, and pays nothing more; only its own account gets it.
+TEST_F(PayoutTest, ARepeatedRequestGetsTheFirstReplyAndPaysOnce) {
+    Account a = new_user("13900000023");
+    Account b = new_user("13900000024");
+    ASSERT_EQ(postback(a.account, 5000, "seed-a").status(), 1);
+    ASSERT_EQ(postback(b.account, 5000, "seed-b").status(), 1);
+    Request q;
+    q.paypass = a.pay_password;
+    q.amount = "30";
+    const Reply first = pay(a, q);
+    ASSERT_EQ(first.status(), 1) << first.body;
+    for (std::int64_t later : {0, 1, 3600}) {
+        clock_->advance(later);
+        Reply again = pay(a, q);
+        EXPECT_EQ(again.body, first.body) << later << " s later";
+    }
+    json rec = record(a);
+    EXPECT_EQ(rec["restcoin"], "2000");
+    EXPECT_EQ(rec["banknum"], "1");
+    // Another account sending those bytes is judged as itself.
+    clock_->set(kStart);
+    Reply other = pay(b, q);
+    EXPECT_EQ(other.status(), 0) << other.body;
+    EXPECT_EQ(record(b)["restcoin"], "5000");
+
+    // A request refused is judged again when it comes again.
+    Request poor = q;
+    poor.amount = "100";
+    poor.paypass = b.pay_password;
+    EXPECT_EQ(pay(b, poor).info(), "积分不足，无法兑换");
+    ASSERT_EQ(postback(b.account, 5000, "seed-b2").status(), 1);
+    EXPECT_EQ(pay(b, poor).status(), 1);
+    EXPECT_EQ(record(b)["restcoin"], "0");
 }
 
 // Every amount each kind offers is paid out; the one between two offered amounts is not.

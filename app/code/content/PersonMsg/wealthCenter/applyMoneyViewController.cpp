@@ -323,23 +323,38 @@ void applyMoneyViewController::rightNavBtnClicked() {
     for (const char* key : kAllKeys)
         if (std::none_of(own.begin(), own.end(), [key](const auto& kv) { return kv.first == key; })) append(key, "");
 
-    char timetamp[64];
-    std::snprintf(timetamp, sizeof timetamp, "%.0f", sys::Clock::current().unixTime());
     const std::string version = sys::Bundle::main().bundleVersion();
     append("os", "ios");
     append("version", version);
-    body += std::string("&timetamp=") + timetamp;
+    const std::string signKey = sys::Settings::shared().getString("pay_sign_key");
+    const std::string form = body + "\n" + signKey;
 
-    // The sign string takes the texts as typed; the constant travels only inside the digest.
-    const std::string signText = "Paypass=" + paypass + "&Paytype=" + Paytype + "&os=ios&Version=" + version +
-                                 "&timetamp=" + timetamp + "&keypass=" +
-                                 sys::Settings::shared().getString("pay_sign_key") + "&number=" + number +
-                                 "&Amount=" + Amount;
-    body += "&sign=" + lowerCase(MD5Digest::md5(signText));
+    std::string timetamp, sign;
+    if (_unanswered && _unanswered->form == form) {
+        // Sent before without a reply: the very same request again, so it cannot pay twice.
+        timetamp = _unanswered->timetamp;
+        sign = _unanswered->sign;
+    } else {
+        char now[64];
+        std::snprintf(now, sizeof now, "%.0f", sys::Clock::current().unixTime());
+        timetamp = now;
+        // The sign string takes the texts as typed; the constant travels only inside the digest.
+        const std::string signText = "Paypass=" + paypass + "&Paytype=" + Paytype + "&os=ios&Version=" + version +
+                                     "&timetamp=" + timetamp + "&keypass=" + signKey + "&number=" + number +
+                                     "&Amount=" + Amount;
+        sign = lowerCase(MD5Digest::md5(signText));
+    }
+    body += "&timetamp=" + timetamp;
+    body += "&sign=" + sign;
 
     // Keep this screen through the wait, whatever the user does meanwhile.
     auto self = shared_from_this();
-    handleReply(NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "Pay/index", body, navigationView()));
+    auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "Pay/index", body, navigationView());
+    if (reply.is_object())
+        _unanswered.reset();
+    else
+        _unanswered = Unanswered{form, timetamp, sign};
+    handleReply(reply);
 }
 
 void applyMoneyViewController::handleReply(const nlohmann::ordered_json& reply) {

@@ -92,6 +92,13 @@ private:
     std::shared_ptr<ui::TextView> _noteView;
     int qqNumSelected = 0, phoneMoneySelected = 0, aliMoneySelected = 0, qqMoenySelected = 0;
     std::string Paytype, number, Amount;
+    // The last request sent that got no reply (its payout may have been made): the same form
+    // submitted again goes with its time and signature, which the server knows.
+    struct Unanswered {
+        std::string form;  // the fields, the version and the signing constant it was signed with
+        std::string timetamp, sign;
+    };
+    std::optional<Unanswered> _unanswered;
     std::shared_ptr<ui::TextField> currentField;
     double orientTHeight = 0;
     double currentTHeight = 0;

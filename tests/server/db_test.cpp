@@ -1,0 +1,58 @@
+// The database layer: write transactions of one pool take turns in the process.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <filesystem>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "db.h"
+
+namespace tobrin::server::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// With SQLite's busy time-out off, two writers that met inside SQLite would fail at once ("database
+// is locked"): none does, because each waits for the writer lock before it begins.
+TEST(DbPoolTest, WritersTakeTurnsWithoutSQLiteRetrying) {
+    constexpr int kThreads = 8, kEach = 200;
+    const fs::path dir = fs::temp_directory_path() / ("tobrin-db-test-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    {
+        DbPool pool(dir / "t.db");
+        {
+            auto db = pool.acquire();
+            db->exec("CREATE TABLE n(v INTEGER NOT NULL)");
+            db->exec("INSERT INTO n VALUES(0)");
+        }
+        std::atomic<int> failures{0};
+        std::vector<std::thread> writers;
+        for (int t = 0; t < kThreads; ++t)
+            writers.emplace_back([&] {
+                auto db = pool.acquire();
+                sqlite3_busy_timeout(db->handle(), 0);
+                for (int i = 0; i < kEach; ++i) {
+                    try {
+                        Transaction tx(*db);
+                        Stmt(*db, "UPDATE n SET v = v + 1").run();
+                        tx.commit();
+                    } catch (const DbError&) {
+                        ++failures;
+                    }
+                }
+            });
+        for (auto& w : writers) w.join();
+        EXPECT_EQ(failures.load(), 0);
+        auto db = pool.acquire();
+        Stmt st(*db, "SELECT v FROM n");
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.integer(0), kThreads * kEach);
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tobrin::server::testing
