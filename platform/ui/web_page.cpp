@@ -616,9 +616,11 @@ private:
     std::string marker_;  // of the list item whose first line is still to come
 };
 
-std::int64_t monotonicNanoseconds() {
+// The parse is timed by the processor time of the thread it runs on: what the page costs, whatever
+// else the machine is busy with.
+std::int64_t threadNanoseconds() {
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
@@ -643,6 +645,7 @@ struct ParseArena {
     std::size_t used = 0;
     std::size_t limit = kParseBytes;
     std::int64_t deadline = 0;
+    unsigned allocations = 0;
     std::jmp_buf overBudget;
 
     ParseArena() = default;
@@ -659,7 +662,9 @@ struct ParseArena {
     static void* allocate(void* self, size_t size) {
         auto* a = static_cast<ParseArena*>(self);
         // No C++ object lives between here and the setjmp: the jump skips only the parser's C frames.
-        if (size > a->limit - a->used || monotonicNanoseconds() > a->deadline) std::longjmp(a->overBudget, 1);
+        // The clock is read every few blocks: the parser asks for one every few bytes of markup.
+        if (size > a->limit - a->used || (++a->allocations % 16 == 0 && threadNanoseconds() > a->deadline))
+            std::longjmp(a->overBudget, 1);
         auto* b = static_cast<Block*>(std::malloc(kHeader + size));
         if (!b) std::longjmp(a->overBudget, 1);
         b->size = size;
@@ -688,7 +693,7 @@ struct ParseArena {
     options.allocator = &ParseArena::allocate;
     options.deallocator = &ParseArena::release;
     options.userdata = &arena;
-    arena.deadline = monotonicNanoseconds() + static_cast<std::int64_t>(kParseSeconds * 1e9);
+    arena.deadline = threadNanoseconds() + static_cast<std::int64_t>(kParseSeconds * 1e9);
     if (setjmp(arena.overBudget) != 0) return nullptr;
     return gumbo_parse_with_options(&options, html.data(), html.size());
 }

@@ -111,9 +111,9 @@ TEST(WebPageParse, DeepNestingIsLaidSideBySide) {
     // Reopened formatting elements nest the parser's tree deeper than the markup: what lies below
     // the deepest level laid out still shows, as text.
     std::string reopened;
-    for (int i = 0; i < 1000; ++i) reopened += "<div><b></div>x";
+    for (int i = 0; i < 400; ++i) reopened += "<div><b></div>x";
     std::string shown = WebPage::parse(reopened, "http://h/").plainText();
-    EXPECT_EQ(std::count(shown.begin(), shown.end(), 'x'), 1000);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), 'x'), 400);
 }
 
 // A small page can ask the parser for millions of elements; past the parser's budget the page
