@@ -53,7 +53,7 @@ inline std::string manyScripts(int count, int ms) {
 // bridge runs it. The link leads to the application's own scheme.
 inline std::string slowSetter(int ms) {
     return "<p>设置器</p><script>Object.defineProperty(window, 'myjs', { set: function (v) { " + busyFor(ms) +
-           " }, get: function () { return {}; } });</script><a href='qovad://service/?sharePath=x'>分享</a>";
+           " }, get: function () { return {}; } });</script><a href='qovad://service/?sharePath=x'>分享给好友</a>";
 }
 
 // A page that sets location.href for as long as its scripts may run.
