@@ -636,7 +636,7 @@ struct ParseArena {
     struct Block {
         Block* prev;
         Block* next;
-        std::size_t size;
+        std::size_t size;  // its cost
     };
     static constexpr std::size_t kHeader = (sizeof(Block) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
                                            alignof(std::max_align_t);
@@ -659,20 +659,24 @@ struct ParseArena {
         }
     }
 
+    // What a block takes of the process: the parser asks for many small ones, and each costs its
+    // header and the allocator's own bookkeeping too.
+    static std::size_t cost(std::size_t size) { return kHeader + size + 2 * sizeof(void*); }
+
     static void* allocate(void* self, size_t size) {
         auto* a = static_cast<ParseArena*>(self);
         // No C++ object lives between here and the setjmp: the jump skips only the parser's C frames.
         // The clock is read every few blocks: the parser asks for one every few bytes of markup.
-        if (size > a->limit - a->used || (++a->allocations % 16 == 0 && threadNanoseconds() > a->deadline))
+        if (cost(size) > a->limit - a->used || (++a->allocations % 16 == 0 && threadNanoseconds() > a->deadline))
             std::longjmp(a->overBudget, 1);
         auto* b = static_cast<Block*>(std::malloc(kHeader + size));
         if (!b) std::longjmp(a->overBudget, 1);
-        b->size = size;
+        b->size = cost(size);
         b->prev = &a->blocks;
         b->next = a->blocks.next;
         a->blocks.next->prev = b;
         a->blocks.next = b;
-        a->used += size;
+        a->used += b->size;
         return reinterpret_cast<char*>(b) + kHeader;
     }
 
