@@ -236,7 +236,9 @@ bool PageScript::runHandler(const std::string& body) {
 namespace {
 constexpr const char* kOutOfTime = "RangeError: execution timeout";
 
-// What one protected run compiles and calls, and what it found.
+// What one protected run compiles and calls, and what it found. Everything that touches the engine
+// happens inside a protected call: even pushing the source can fail once the page has taken its
+// whole budget.
 struct RunArgs {
     const std::string* source;
     bool handler;
