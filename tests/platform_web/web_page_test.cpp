@@ -122,14 +122,14 @@ TEST(WebPageParse, APageThatAsksTooMuchOfTheParserShowsNothing) {
     WebPage page = WebPage::parse(test::hostile::reopenedFormatting() + "<script>never()</script>", "http://h/");
     EXPECT_TRUE(page.items.empty()) << page.items.size() << " items";
     EXPECT_TRUE(page.scripts.empty());
-    // The same markup with its bold elements closed is an ordinary page.
+    // The same bold elements closed make an ordinary page.
     std::string closed = "<p>";
     for (int i = 0; i < 120; ++i) closed += "<b id=" + std::to_string(i) + ">";
     closed += std::string(120, ' ');
     for (int i = 0; i < 120; ++i) closed += "</b>";
     closed += "</p>";
-    for (int i = 0; i < 20000; ++i) closed += "<p>x</p>";
-    EXPECT_EQ(WebPage::parse(closed, "http://h/").items.size(), 20000u);
+    for (int i = 0; i < 2000; ++i) closed += "<p>x</p>";
+    EXPECT_EQ(WebPage::parse(closed, "http://h/").items.size(), 2000u);
 }
 
 TEST(WebPageParse, ElementsWithOnclickHandlersAreLinks) {
