@@ -42,10 +42,20 @@ void Analytics::record(AnalyticsEvent e) {
     if (!e.attributes.is_null()) line["attributes"] = e.attributes;
     if (e.duration) line["duration"] = *e.duration;
     events_.push_back(std::move(e));
+    std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    std::filesystem::path file = sys::ensureDataDir() / "analytics.jsonl";
+    // A full file becomes the older one (replacing the one before), so the log stays within twice
+    // its limit however many events come.
+    std::error_code ec;
+    std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (!ec && size + text.size() > kFileLimit) {
+        std::filesystem::path older = file;
+        older += ".1";
+        std::filesystem::rename(file, older, ec);
+        if (ec) sys::warningLog("analytics: cannot move the full event file aside");
+    }
     // The events carry the user id and address: the file is the user's alone.
-    if (!sys::appendPrivateFile(sys::ensureDataDir() / "analytics.jsonl",
-                                line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n"))
-        sys::warningLog("analytics: cannot append to the event file");
+    if (!sys::appendPrivateFile(file, text)) sys::warningLog("analytics: cannot append to the event file");
 }
 
 namespace {

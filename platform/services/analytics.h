@@ -1,8 +1,10 @@
 #pragma once
 // The usage-analytics client: plain events (id alone, with a label, with attributes) and timed
 // events begun and ended by id and label. Events are kept in memory in order (tests read them)
-// and appended as JSON lines to <data dir>/analytics.jsonl. It has no application key: nothing
-// leaves the machine. Thread-safe.
+// and appended as JSON lines to <data dir>/analytics.jsonl; a line that would take the file past
+// kFileLimit moves it to analytics.jsonl.1 first (replacing the older one) and begins a new one. It
+// has no application key: nothing leaves the machine. Thread-safe.
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -28,6 +30,7 @@ struct AnalyticsEvent {
 class Analytics {
 public:
     static Analytics& shared();
+    static constexpr std::uintmax_t kFileLimit = 1u << 20;
 
     void event(const std::string& id);
     void event(const std::string& id, const std::string& label);

@@ -79,7 +79,7 @@ const std::vector<Settings::Known>& Settings::known() {
         {"max_reply_bytes", "a reply larger than this, counted after decompression, fails like a lost connection"},
         {"phone_number", "the device's own phone number, sent at login"},
         {"mac_interface", "the network interface whose address stands for the Wi-Fi one"},
-        {"script_time_limit", "seconds one run of a web page's script may take; the page then runs no more"},
+        {"script_time_limit", "seconds all the scripts of a shown web page may take together; the page then runs no more"},
         {"script_memory_limit", "megabytes a web page's scripts may hold"},
         {"log_level", "which log lines reach standard error: debug (all), warning (warnings and errors), error, off (none)"},
         {"log_file", "also append log lines to this file"},

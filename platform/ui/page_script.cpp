@@ -4,6 +4,7 @@
 
 #include <time.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <type_traits>
@@ -32,15 +33,21 @@ struct Budget {
     std::int64_t deadline;
     bool running;
     bool timedOut;
-    void* owner;  // the PageScript::Heap
+    const sys::Clock* clock;  // nullptr: the coarse monotonic clock
+    void* owner;              // the PageScript::Heap
 };
 static_assert(std::is_standard_layout_v<Budget>);
+
+std::int64_t now(const Budget* b) {
+    return b->clock ? std::chrono::duration_cast<std::chrono::nanoseconds>(b->clock->now().time_since_epoch()).count()
+                    : nowNanoseconds();
+}
 
 bool pastDeadline(Budget* b, std::int64_t grace = 0) {
     if (!b->running) return false;
     // Once out of time, stay out of time until the run has unwound: the engine keeps throwing
     // through every catch and finally of the script.
-    if (!b->timedOut && nowNanoseconds() >= b->deadline + grace) b->timedOut = true;
+    if (!b->timedOut && now(b) >= b->deadline + grace) b->timedOut = true;
     return b->timedOut;
 }
 
@@ -100,8 +107,13 @@ void* budgetRealloc(void* udata, void* ptr, duk_size_t size) {
 }
 
 // window, location and document.location; `go` is the native navigation, kept out of the page's
-// reach in this closure.
+// reach in this closure. The engine's own objects go: a page gets the language and nothing of the
+// engine (no finalizers to run when the page goes, no Proxy traps to run inside the engine's
+// own steps).
 constexpr const char* kPageObjects = R"JS((function (g, go, href) {
+    delete g.Duktape;
+    delete g.Proxy;
+    delete g.CBOR;
     function set(v) { go(String(v)); }
     var loc = {};
     Object.defineProperty(loc, 'href', { get: function () { return href; }, set: set, enumerable: true });
@@ -120,15 +132,30 @@ struct PageScript::Heap {
     duk_context* ctx = nullptr;
     std::string url;
     Navigate navigate;
-    double seconds = 1;
+    std::shared_ptr<const sys::Clock> clock;
+    // What is left of the page's time, in nanoseconds of its clock, and when the run under way began.
+    std::int64_t remaining = 0;
+    std::int64_t started = 0;
 
     ~Heap() {
-        if (ctx) duk_destroy_heap(ctx);
+        if (!ctx) return;
+        // Whatever of the page might still run as its engine goes is out of time at once.
+        budget.running = true;
+        budget.timedOut = true;
+        duk_destroy_heap(ctx);
     }
 
     void startClock() {
-        budget.deadline = nowNanoseconds() + static_cast<std::int64_t>(seconds * 1e9);
+        started = now(&budget);
+        budget.deadline = started + remaining;
         budget.running = true;
+    }
+
+    // Charges the run's time to the page; a page whose time is spent is stopped.
+    void stopClock() {
+        budget.running = false;
+        remaining = budget.timedOut ? 0 : remaining - (now(&budget) - started);
+        if (remaining <= 0) budget.timedOut = true;
     }
 
     static duk_ret_t go(duk_context* ctx) {
@@ -154,7 +181,9 @@ PageScript::Limits PageScript::Limits::fromSettings() {
 PageScript::PageScript(std::string pageURL, Navigate navigate, Limits limits) : heap_(std::make_unique<Heap>()) {
     heap_->url = pageURL.empty() ? "about:blank" : std::move(pageURL);
     heap_->navigate = std::move(navigate);
-    heap_->seconds = limits.seconds;
+    heap_->clock = std::move(limits.clock);
+    heap_->remaining = static_cast<std::int64_t>(limits.seconds * 1e9);
+    heap_->budget.clock = heap_->clock.get();
     heap_->budget.outOfTime = &outOfTime;
     heap_->budget.limit = limits.bytes;
     heap_->budget.owner = heap_.get();
@@ -205,13 +234,19 @@ bool PageScript::runHandler(const std::string& body) {
 }
 
 namespace {
-// What one protected run compiles and calls. Everything that touches the engine happens inside a
-// protected call: even pushing the source can fail once the page has taken its whole budget.
+constexpr const char* kOutOfTime = "RangeError: execution timeout";
+
+// What one protected run compiles and calls, and what it found. Everything that touches the engine
+// happens inside a protected call: even pushing the source can fail once the page has taken its
+// whole budget.
 struct RunArgs {
     const std::string* source;
     bool handler;
+    bool returnedFalse;
 };
 
+// Compiles and runs the source, then leaves its completion value as text, or undefined when it is
+// not a plain value: turning an object into text would run the page's code.
 duk_ret_t compileAndCall(duk_context* ctx, void* udata) {
     auto* args = static_cast<RunArgs*>(udata);
     duk_push_lstring(ctx, args->source->data(), args->source->size());
@@ -220,7 +255,48 @@ duk_ret_t compileAndCall(duk_context* ctx, void* udata) {
     // A program runs with the global object as `this`; a handler is called plainly.
     duk_push_global_object(ctx);
     duk_call_method(ctx, 0);
+    args->returnedFalse = duk_is_boolean(ctx, -1) && !duk_get_boolean(ctx, -1);
+    if (duk_is_number(ctx, -1) || duk_is_boolean(ctx, -1))
+        duk_to_string(ctx, -1);
+    else if (!duk_is_string(ctx, -1))
+        duk_push_undefined(ctx);
     return 1;
+}
+
+// The value a run threw, as a browser's console names it ("TypeError: x is not a function"). An
+// error's name and message are read as properties, which may be the page's own getters: this runs
+// on the page's time like the script itself, and only plain texts are taken.
+duk_ret_t describeThrown(duk_context* ctx, void*) {
+    if (duk_is_string(ctx, 0)) return 1;
+    if (duk_is_number(ctx, 0) || duk_is_boolean(ctx, 0)) {
+        duk_to_string(ctx, 0);
+        return 1;
+    }
+    if (!duk_is_error(ctx, 0)) {
+        duk_push_string(ctx, duk_is_object(ctx, 0) ? "Error: uncaught object" : "Error: uncaught exception");
+        return 1;
+    }
+    // Only engine calls here: the engine unwinds an error with longjmp, past any C++ object.
+    duk_get_prop_string(ctx, 0, "name");
+    if (!duk_is_string(ctx, -1)) {
+        duk_pop(ctx);
+        duk_push_string(ctx, "Error");
+    }
+    duk_get_prop_string(ctx, 0, "message");
+    if (duk_is_string(ctx, -1) && duk_get_length(ctx, -1) > 0) {
+        duk_push_string(ctx, ": ");
+        duk_insert(ctx, -2);
+        duk_concat(ctx, 3);
+    } else {
+        duk_pop(ctx);
+    }
+    return 1;
+}
+
+std::string textAt(duk_context* ctx, duk_idx_t index) {
+    duk_size_t size = 0;
+    const char* s = duk_get_lstring(ctx, index, &size);
+    return s ? std::string(s, size) : std::string();
 }
 }  // namespace
 
@@ -239,25 +315,28 @@ bool PageScript::run(Kind kind, const std::string& source, std::string* out, boo
         return false;
     }
     heap_->startClock();
-    RunArgs args{&source, kind == Kind::Handler};
-    int rc = duk_safe_call(ctx, compileAndCall, &args, 0, 1);
-    budget.running = false;
-    if (rc != DUK_EXEC_SUCCESS) {
-        // Out of time, the engine may fail even to make its error: say what happened.
-        lastError_ = budget.timedOut ? "RangeError: execution timeout" : duk_safe_to_string(ctx, -1);
+    RunArgs args{&source, kind == Kind::Handler, false};
+    bool ok = duk_safe_call(ctx, compileAndCall, &args, 0, 1) == DUK_EXEC_SUCCESS;
+    if (ok) {
+        if (out) *out = textAt(ctx, -1);
+        if (returnedFalse) *returnedFalse = args.returnedFalse;
         duk_pop(ctx);
-        if (budget.timedOut)
-            sys::warningLog("page script: stopped after running out of time; the page runs no more scripts");
-        else
-            sys::warningLogf("page script: %s", lastError_.c_str());
-        // Whatever the failed run left unreachable is given back at once.
-        duk_gc(ctx, 0);
-        return false;
+    } else {
+        // The thrown value is named while the page's time still runs: it may be the page's code.
+        bool named = duk_safe_call(ctx, describeThrown, nullptr, 1, 1) == DUK_EXEC_SUCCESS;
+        lastError_ = budget.timedOut ? kOutOfTime : named ? textAt(ctx, -1) : "Error";
+        duk_pop(ctx);
     }
-    if (out && !duk_is_null_or_undefined(ctx, -1)) *out = duk_safe_to_string(ctx, -1);
-    if (returnedFalse) *returnedFalse = duk_is_boolean(ctx, -1) && !duk_get_boolean(ctx, -1);
-    duk_pop(ctx);
-    return true;
+    // Whatever a failed run left unreachable is given back at once, still on the page's time.
+    if (!ok) duk_gc(ctx, 0);
+    heap_->stopClock();
+    if (budget.timedOut) {
+        lastError_ = kOutOfTime;
+        sys::warningLog("page script: the page's time is spent; it runs no more scripts");
+    } else if (!ok) {
+        sys::warningLogf("page script: %s", lastError_.c_str());
+    }
+    return ok;
 }
 
 }  // namespace ui

@@ -4,22 +4,33 @@
 // with `href` (setting it, or `location` itself, asks the web view to navigate) and
 // `document.location`. Each page gets a fresh engine, so nothing of one page leaks into the next.
 //
-// A page cannot freeze the application or exhaust its memory: each run has a time limit (setting
-// "script_time_limit", seconds) and the page's engine a memory budget (setting
-// "script_memory_limit", megabytes). A run past its time is stopped and the page runs no more
-// scripts; an allocation past the budget fails inside the script as an error.
+// A page cannot freeze the application or exhaust its memory. Its scripts share one time budget
+// for as long as the page is shown (setting "script_time_limit", seconds): the inline scripts, the
+// handlers, the links that run scripts and whatever the application evaluates in it all draw on
+// it, and once it is spent the page runs no more scripts. The page's engine has a memory budget
+// (setting "script_memory_limit", megabytes); an allocation past it fails inside the script as an
+// error. The engine is asked only for plain values: a result or a thrown value is read as text
+// while the page's time still runs, and nothing of the page runs once its time is up or it goes.
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "sys/clock.h"
 
 namespace ui {
 
 class PageScript {
 public:
     struct Limits {
-        double seconds = 1;
+        double seconds = 1;  // for all the page's scripts together
         std::size_t bytes = 16u << 20;
+        // The clock the page's time is read from; none: the machine's monotonic clock.
+        std::shared_ptr<const sys::Clock> clock;
+
+        Limits() = default;
+        Limits(double seconds, std::size_t bytes, std::shared_ptr<const sys::Clock> clock = nullptr)
+            : seconds(seconds), bytes(bytes), clock(std::move(clock)) {}
         // The settings' values, or the defaults above.
         static Limits fromSettings();
     };
@@ -32,8 +43,8 @@ public:
     PageScript(const PageScript&) = delete;
     PageScript& operator=(const PageScript&) = delete;
 
-    // Runs source as a program of the page. The completion value as text: "" for undefined, null,
-    // an error, or a page whose scripts were stopped.
+    // Runs source as a program of the page. The completion value as text when it is a string, a
+    // number or a boolean; "" for anything else, an error, or a page whose scripts were stopped.
     std::string evaluate(const std::string& source);
     // Runs an event-handler attribute (onclick="...") as the body of a function. False when it
     // returned false, which cancels the element's default action.
@@ -42,7 +53,7 @@ public:
     // The latest uncaught error, as a browser's console shows it ("RangeError: ..."); "" while
     // there has been none.
     const std::string& lastError() const { return lastError_; }
-    // A run went past its time limit: this page runs no more scripts.
+    // The page's time is spent: it runs no more scripts.
     bool isStopped() const;
 
     struct Heap;

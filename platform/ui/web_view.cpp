@@ -231,6 +231,7 @@ void WebView::failed(std::uint64_t serial, const std::string& error) {
 void WebView::show(WebPage page) {
     page_ = std::move(page);
     script_.reset();
+    scriptNavigation_.reset();
     ++pageSerial_;
     layoutPage();
     scroll_->setContentOffset({0, 0});
@@ -244,10 +245,19 @@ PageScript& WebView::pageScript() {
         std::weak_ptr<View> weak = weak_from_this();
         std::uint64_t serial = pageSerial_;
         script_ = std::make_unique<PageScript>(page_.url, [weak, serial](const std::string& url) {
-            // Not inline: the script finishes first, and the approval runs outside it.
-            sys::RunLoop::current().post([weak, serial, url] {
+            auto self = std::static_pointer_cast<WebView>(weak.lock());
+            if (!self || self->pageSerial_ != serial) return;
+            // Not inline: the script finishes first, and the approval runs outside it. Only the
+            // latest address a page asks for is kept, as a browser follows only the last one.
+            bool posted = self->scriptNavigation_.has_value();
+            self->scriptNavigation_ = url;
+            if (posted) return;
+            sys::RunLoop::current().post([weak, serial] {
                 auto self = std::static_pointer_cast<WebView>(weak.lock());
-                if (self && self->pageSerial_ == serial) self->navigate(url, WebViewNavigationType::Other);
+                if (!self || self->pageSerial_ != serial || !self->scriptNavigation_) return;
+                std::string target = std::move(*self->scriptNavigation_);
+                self->scriptNavigation_.reset();
+                self->navigate(target, WebViewNavigationType::Other);
             });
         });
     }

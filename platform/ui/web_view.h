@@ -6,11 +6,13 @@
 //
 // Each page's scripts run in its own PageScript (ui/page_script.h): its inline <script> elements
 // once it is laid out, before the finish is reported; onclick handlers and "javascript:" links when
-// tapped; and what stringByEvaluatingJavaScriptFromString() is given. A script's navigation goes
-// through the delegate's approval like a tap on a link, posted to the run loop.
+// tapped; and what stringByEvaluatingJavaScriptFromString() is given, all on one time budget per
+// page shown. A script's navigation goes through the delegate's approval like a tap on a link,
+// posted to the run loop; of the addresses a page asks for meanwhile only the latest is followed.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,8 @@ private:
     std::unique_ptr<PageScript> script_;
     // Bumped with every page shown: a navigation a script asked for is dropped once its page is gone.
     std::uint64_t pageSerial_ = 0;
+    // The address the shown page's scripts asked for last, while its navigation waits on the run loop.
+    std::optional<std::string> scriptNavigation_;
 };
 
 using WebViewPtr = std::shared_ptr<WebView>;

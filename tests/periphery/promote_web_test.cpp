@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 #include "code/utility/account/AccountController.h"
 #include "services/analytics.h"
 #include "support/app_harness.h"
+#include "support/hostile_pages.h"
 #include "sys/runloop.h"
 #include "ui/navigation_controller.h"
 
@@ -206,6 +209,87 @@ TEST_F(PromoteWebTest, PagesWhoseScriptsNeverEndAreStoppedAndTheAppAnswers) {
         h->tap("返回");
         h->advance(1);
         EXPECT_TRUE(h->bottomBarVisible());
+    }
+}
+
+// Hostile promotion pages: whatever a page does, once it has finished loading or its scripts have
+// been cut off, the application answers within 2 s (real time): the user's taps on the page and
+// "返回" are handled and the page goes away. The page's scripts have a quarter of a second here.
+TEST_F(PromoteWebTest, AfterAHostilePageTheAppAnswersWithinTwoSeconds) {
+    namespace hostile = test::hostile;
+    struct Case {
+        const char* name;
+        std::string page;
+        const char* shows;  // a text the page shows, or nullptr when it shows nothing
+        // What the user does on the page before leaving it, and what is checked afterwards.
+        std::function<void(test::AppHarness&)> use = nullptr;
+        std::function<void(test::AppHarness&, PromoteWebController&)> check = nullptr;
+    } cases[] = {
+        {"30,000 nested spans", hostile::deepSpans(), "最深处"},
+        {"200,000 nested divs", hostile::deepDivs(), "最深处"},
+        // Past the parser's budget the page shows nothing.
+        {"formatting reopened in 20,000 paragraphs", "<p>前言</p>" + hostile::reopenedFormatting(), nullptr, nullptr,
+         [](test::AppHarness& h, PromoteWebController&) { EXPECT_FALSE(h.shows("前言")); }},
+        {"a result whose toString never ends",
+         std::string("<p>结果</p><script>") + hostile::kLoopingResult + "</script>", "结果"},
+        {"a thrown value whose toString never ends",
+         std::string("<p>抛出</p><script>") + hostile::kLoopingThrow + "</script>", "抛出"},
+        {"a finalizer that never ends", std::string("<p>终结</p><script>") + hostile::kLoopingFinalizer + "</script>",
+         "终结"},
+        {"20 scripts of 0.1 s", hostile::manyScripts(20, 100), "多个脚本", nullptr,
+         [](test::AppHarness&, PromoteWebController& screen) {
+             EXPECT_NE(screen.webView()->lastScriptError().find("timeout"), std::string::npos)
+                 << screen.webView()->lastScriptError();
+         }},
+        {"a setter of 0.1 s on myjs and 30 shares", hostile::slowSetter(100), "设置器",
+         [](test::AppHarness& h) {
+             for (int i = 0; i < 30; ++i) h.tap("分享给好友");
+         },
+         [](test::AppHarness& h, PromoteWebController& screen) {
+             // The application's own scheme is still caught every time; the page's setter stopped.
+             EXPECT_EQ(screen.sharePath(), "x");
+             size_t shares = 0;
+             for (auto& e : h.analyticsEvents()) shares += e.id == "createPackage";
+             EXPECT_EQ(shares, 30u);
+         }},
+        {"location.href set in a loop", hostile::kNavigationFlood, "导航", nullptr,
+         [](test::AppHarness& h, PromoteWebController& screen) {
+             // One navigation, the latest: one share recorded, and the event file stays small.
+             size_t shares = 0;
+             for (auto& e : h.analyticsEvents()) shares += e.id == "createPackage";
+             EXPECT_EQ(shares, 1u);
+             EXPECT_NE(screen.sharePath(), "0");
+             EXPECT_LT(std::filesystem::file_size(h.dataDir() / "analytics.jsonl"), 4096u);
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.reset();
+        test::HarnessOptions o;
+        o.settings["script_time_limit"] = 0.25;
+        start(o);
+        services::Analytics::shared().clear();
+        h->server().script("Page/promote", test::Reply::text(c.page));
+        auto screen = open();
+        ASSERT_TRUE(screen);
+        if (c.shows) {
+            EXPECT_TRUE(h->shows(c.shows));
+        }
+        EXPECT_TRUE(screen->refreshBtn()->isEnabled()) << "the load was reported finished";
+
+        auto finished = std::chrono::steady_clock::now();
+        if (c.use) c.use(*h);
+        if (c.check) c.check(*h, *screen);
+        h->tap("返回");
+        h->advance(1);
+        EXPECT_NE(h->topScreen(), screen);
+        // The page goes with its screen.
+        std::weak_ptr<PromoteWebController> gone = screen;
+        screen.reset();
+        h->runUntilIdle();
+        EXPECT_TRUE(gone.expired());
+        EXPECT_TRUE(h->bottomBarVisible());
+        EXPECT_LT(std::chrono::steady_clock::now() - finished, 2s);
     }
 }
 

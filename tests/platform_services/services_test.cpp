@@ -96,6 +96,40 @@ TEST_F(ServicesTest, AnalyticsKeepsEveryKindInOrderAndAppendsJsonLines) {
     EXPECT_EQ(lines[0]["time"], 1'700'000'000.0);
 }
 
+// However many events come (a page asking for the same navigation thousands of times a second),
+// the file stays bounded: a full file becomes the one older file, and no line is cut or lost at
+// the switch.
+TEST_F(ServicesTest, AnalyticsFileIsRotatedPastItsLimitKeepingOneOlderFile) {
+    auto& a = services::Analytics::shared();
+    const std::string label(1000, 'x');
+    auto readLines = [](const fs::path& file) {
+        std::vector<nlohmann::json> lines;
+        std::ifstream in(file);
+        for (std::string l; std::getline(in, l);) lines.push_back(nlohmann::json::parse(l));
+        return lines;
+    };
+    const fs::path current = dir / "analytics.jsonl", older = dir / "analytics.jsonl.1";
+    int recorded = 0;
+    // Three times the limit: the file is full twice over.
+    while (recorded * label.size() < 3 * services::Analytics::kFileLimit)
+        a.event("createPackage", label + std::to_string(recorded++));
+    ASSERT_TRUE(fs::exists(older));
+    EXPECT_LE(fs::file_size(current), services::Analytics::kFileLimit);
+    EXPECT_LE(fs::file_size(older), services::Analytics::kFileLimit);
+    EXPECT_GT(fs::file_size(older), services::Analytics::kFileLimit - 2 * label.size());
+    EXPECT_EQ(fs::status(older).permissions() & fs::perms::all, fs::perms(0600));
+    size_t files = 0;
+    for (auto& entry : fs::directory_iterator(dir)) files += entry.path().filename().string().rfind("analytics", 0) == 0;
+    EXPECT_EQ(files, 2u);
+    // The two files hold the latest events in order, the newest last.
+    std::vector<nlohmann::json> lines = readLines(older);
+    for (auto& l : readLines(current)) lines.push_back(l);
+    ASSERT_FALSE(lines.empty());
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i]["label"], label + std::to_string(recorded - static_cast<int>(lines.size() - i))) << i;
+    EXPECT_EQ(a.eventsWithId("createPackage").size(), static_cast<size_t>(recorded));
+}
+
 // The events name the user and the address: neither the file nor its folder is for other users,
 // also when they were made wider by something else.
 TEST_F(ServicesTest, AnalyticsFileAndItsFolderArePrivate) {

@@ -2,12 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/hostile_pages.h"
+#include "sys/clock.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using ui::PageScript;
+namespace hostile = test::hostile;
 
 const char* const kPage = "http://127.0.0.1/index.php/Page/promote";
 
@@ -38,8 +53,14 @@ TEST(PageScript, WindowLocationAndDocumentLocation) {
         {"undefined", ""},
         {"null", ""},
         {"encodeURIComponent('a b/c')", "a%20b%2Fc"},
-        // Only the page objects the application's pages use are there.
+        // Only the page objects the application's pages use are there, and nothing of the engine's own.
         {"typeof alert + typeof XMLHttpRequest + typeof setTimeout", "undefinedundefinedundefined"},
+        {"typeof Duktape + typeof Proxy + typeof CBOR", "undefinedundefinedundefined"},
+        // Only plain values come back as text: making text of an object would run the page's code.
+        {"({ toString: function () { return 'mine'; } })", ""},
+        {"[1, 2]", ""},
+        {"false", "false"},
+        {"0.5", "0.5"},
     };
     for (auto& c : cases) {
         EXPECT_EQ(page.script.evaluate(c.source), c.result) << c.source;
@@ -108,7 +129,41 @@ TEST(PageScript, HandlersRunAsFunctionBodiesAndFalseCancels) {
     EXPECT_EQ(page.navigations, (std::vector<std::string>{"b.html"}));
 }
 
-TEST(PageScript, ALoopThatNeverEndsIsStoppedAndThePageRunsNoMore) {
+// Runs source (a handler's body when handler is set) in a page whose time is read from a clock the
+// test moves, on a thread of its own, and shows that the engine cuts it when that clock passes the
+// page's limit and not before. The engine reads the clock every few instructions: most of a real
+// second of standing still short of the limit is ample time for it to have cut the loop wrongly.
+void expectCutAtTheLimit(const std::string& source, bool handler = false) {
+    SCOPED_TRACE(source);
+    auto clock = std::make_shared<sys::ManualClock>();
+    const double limit = 0.2;
+    Page page({limit, 16u << 20, clock});
+    std::promise<void> ended;
+    auto done = ended.get_future();
+    std::thread runner([&] {
+        if (handler)
+            EXPECT_TRUE(page.script.runHandler(source));
+        else
+            EXPECT_EQ(page.script.evaluate("var before = 1; " + source), "");
+        ended.set_value();
+    });
+    EXPECT_EQ(done.wait_for(300ms), std::future_status::timeout) << "cut while the clock stood still";
+    clock->advanceSeconds(limit - 0.001);
+    EXPECT_EQ(done.wait_for(400ms), std::future_status::timeout) << "cut before the limit";
+    clock->advanceSeconds(0.002);
+    // Only a broken limit waits here: a long wait, then the clock runs far enough for any limit.
+    if (done.wait_for(60s) != std::future_status::ready) {
+        ADD_FAILURE() << "not cut once the clock had passed the limit";
+        clock->advanceSeconds(3600);
+    }
+    runner.join();
+    EXPECT_NE(page.script.lastError().find("timeout"), std::string::npos) << page.script.lastError();
+    EXPECT_TRUE(page.script.isStopped());
+    EXPECT_EQ(page.script.evaluate("before"), "");
+    EXPECT_TRUE(page.script.runHandler("return false"));
+}
+
+TEST(PageScript, ALoopThatNeverEndsIsCutAtItsLimitAndThePageRunsNoMore) {
     const char* loops[] = {
         "for (;;) {}",
         "while (true) { try { for (;;) {} } catch (e) {} }",
@@ -118,19 +173,81 @@ TEST(PageScript, ALoopThatNeverEndsIsStoppedAndThePageRunsNoMore) {
         "for (;;) new Array(100000).join('x')",
         "for (;;) { try { /(a+)+b/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa') } catch (e) {} }",
     };
-    for (const char* source : loops) {
-        Page page({0.1, 16u << 20});
-        EXPECT_EQ(page.script.evaluate("var before = 1; " + std::string(source)), "") << source;
-        EXPECT_NE(page.script.lastError().find("timeout"), std::string::npos) << source << ": "
-                                                                               << page.script.lastError();
+    for (const char* source : loops) expectCutAtTheLimit(source);
+    // A handler loops the same way; the link it belongs to still goes.
+    expectCutAtTheLimit("for (;;) {} return false", true);
+}
+
+// A page's scripts share one budget for as long as it is shown: scripts, handlers and what the
+// application evaluates in it (the promotion page's bridge) each stay under it, yet together they
+// stop once they have spent it.
+TEST(PageScript, AllThePageScriptsShareOneBudget) {
+    struct Case {
+        const char* name;
+        std::function<bool(Page&)> run;  // one piece of work of 0.1 s; whether it ran to its end
+    } cases[] = {
+        {"inline scripts", [](Page& p) { return p.script.evaluate(hostile::busyFor(100) + "; 'done'") == "done"; }},
+        {"handlers",
+         [](Page& p) { return !p.script.runHandler(hostile::busyFor(100) + "; return false"); }},
+        {"a setter the bridge runs",
+         [](Page& p) {
+             return p.script.evaluate("window.myjs = {}; myjs.runOnAndroidJavaScript = function () {}; 'set'") == "set";
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page({0.25, 16u << 20});
+        ASSERT_EQ(page.script.evaluate("var myjs; Object.defineProperty(window, 'myjs', { get: function () { return {}; },"
+                                       " set: function (v) { " + hostile::busyFor(100) + " } }); 'ready'"),
+                  "ready");
+        int completed = 0;
+        for (int i = 0; i < 20; ++i) completed += c.run(page) ? 1 : 0;
+        // Each piece took at least 0.1 s of real time: at most two fit in 0.25 s, however busy the machine.
+        EXPECT_LE(completed, 2);
         EXPECT_TRUE(page.script.isStopped());
-        EXPECT_EQ(page.script.evaluate("before"), "");
-        EXPECT_TRUE(page.script.runHandler("return false"));
+        EXPECT_NE(page.script.lastError().find("timeout"), std::string::npos) << page.script.lastError();
+        EXPECT_EQ(page.script.evaluate("'afterwards'"), "");
     }
-    // A handler loops the same way.
-    Page page({0.1, 16u << 20});
-    EXPECT_TRUE(page.script.runHandler("for (;;) {} return false"));
-    EXPECT_TRUE(page.script.isStopped());
+    // A fresh page has its own budget.
+    Page next({0.25, 16u << 20});
+    EXPECT_EQ(next.script.evaluate("'fresh'"), "fresh");
+}
+
+// Nothing of a page runs outside its time: not the text of a result or a thrown value (the
+// engine is asked only for plain values, and names errors while the time still runs), and not an
+// object's finalizer when the page goes away. Each case runs in a child process that an alarm
+// ends if the page would hold it for ever.
+TEST(PageScript, NothingOfThePageRunsOutsideItsTime) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        std::string source;
+        const char* shown;  // what the child prints: the result, then the last error
+    } cases[] = {
+        {"a result whose toString never ends", hostile::kLoopingResult, "\\[\\]\\[\\]"},
+        {"a thrown value whose toString never ends", hostile::kLoopingThrow, "\\[\\]\\[Error: uncaught object\\]"},
+        {"an error whose name never ends",
+         "var e = new Error('x'); Object.defineProperty(e, 'name', { get: function () { for (;;) {} } }); throw e",
+         "\\[\\]\\[RangeError: execution timeout\\]"},
+        {"an error of its own", "throw new TypeError('bad')", "\\[\\]\\[TypeError: bad\\]"},
+        {"a thrown number", "throw 42", "\\[\\]\\[42\\]"},
+        {"an object with a finalizer that never ends", hostile::kLoopingFinalizer,
+         "\\[\\]\\[ReferenceError: identifier 'Duktape' undefined\\]"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                alarm(30);
+                {
+                    Page page({0.2, 16u << 20});
+                    std::string result = page.script.evaluate(c.source);
+                    std::fprintf(stderr, "[%s][%s]\n", result.c_str(), page.script.lastError().c_str());
+                }
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), c.shown);
+    }
 }
 
 TEST(PageScript, AnArrayThatGrowsForEverRunsOutOfItsBudget) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "support/hostile_pages.h"
 #include "ui/web_page.h"
 
 using ui::WebPage;
@@ -73,6 +76,60 @@ TEST(WebPageParse, BrokenMarkupStillYieldsText) {
     EXPECT_EQ(page.items[1].href, "http://h/a/x");
     EXPECT_NE(page.plainText().find("after"), std::string::npos);
     EXPECT_TRUE(WebPage::parse("", "http://h/").items.empty());
+}
+
+// Elements nested deeper than a browser keeps apart are laid beside the deepest one: the page parses
+// at once, nothing of it is lost, and its links and scripts still work.
+TEST(WebPageParse, DeepNestingIsLaidSideBySide) {
+    namespace hostile = test::hostile;
+    auto texts = [](const WebPage& page) {
+        std::vector<std::string> out;
+        for (auto& item : page.items) out.push_back(item.text);
+        return out;
+    };
+    for (const std::string& html : {hostile::deepSpans(), hostile::deepDivs()}) {
+        WebPage page = WebPage::parse(html, "http://h/");
+        EXPECT_EQ(texts(page), std::vector<std::string>{"最深处"}) << html.size() << " bytes";
+    }
+
+    // Each level's own text before its child: every level shows, in order, each as its own block.
+    std::string levels;
+    std::vector<std::string> want;
+    for (int i = 1; i <= 300; ++i) {
+        levels += "<div>第" + std::to_string(i) + "层";
+        want.push_back("第" + std::to_string(i) + "层");
+    }
+    EXPECT_EQ(texts(WebPage::parse(levels, "http://h/")), want);
+
+    WebPage deepLink = WebPage::parse(hostile::nested("div", 250, "<p>之前</p><a href='x'>深处链接</a>"), "http://h/d/");
+    EXPECT_EQ(deepLink.items, (std::vector<WebPageItem>{{Kind::Text, "之前", "", 0, ""},
+                                                        {Kind::Link, "深处链接", "http://h/d/x", 0, ""}}));
+    WebPage deepScript = WebPage::parse(hostile::nested("span", 300, "<script>deep('</span>')</script>后"), "http://h/");
+    EXPECT_EQ(deepScript.scripts, std::vector<std::string>{"deep('</span>')"});
+    EXPECT_EQ(texts(deepScript), std::vector<std::string>{"后"});
+
+    // Reopened formatting elements nest the parser's tree deeper than the markup: what lies below
+    // the deepest level laid out still shows, as text.
+    std::string reopened;
+    for (int i = 0; i < 400; ++i) reopened += "<div><b></div>x";
+    std::string shown = WebPage::parse(reopened, "http://h/").plainText();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), 'x'), 400);
+}
+
+// A small page can ask the parser for millions of elements; past the parser's budget the page
+// shows nothing instead of taking the memory and the time.
+TEST(WebPageParse, APageThatAsksTooMuchOfTheParserShowsNothing) {
+    WebPage page = WebPage::parse(test::hostile::reopenedFormatting() + "<script>never()</script>", "http://h/");
+    EXPECT_TRUE(page.items.empty()) << page.items.size() << " items";
+    EXPECT_TRUE(page.scripts.empty());
+    // The same bold elements closed make an ordinary page.
+    std::string closed = "<p>";
+    for (int i = 0; i < 120; ++i) closed += "<b id=" + std::to_string(i) + ">";
+    closed += std::string(120, ' ');
+    for (int i = 0; i < 120; ++i) closed += "</b>";
+    closed += "</p>";
+    for (int i = 0; i < 2000; ++i) closed += "<p>x</p>";
+    EXPECT_EQ(WebPage::parse(closed, "http://h/").items.size(), 2000u);
 }
 
 TEST(WebPageParse, ElementsWithOnclickHandlersAreLinks) {

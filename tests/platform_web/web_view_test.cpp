@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "net/cookie_store.h"
+#include "support/hostile_pages.h"
 #include "sys/runloop.h"
 #include "sys/settings.h"
 #include "ui/application.h"
@@ -405,6 +406,37 @@ TEST_F(WebViewTest, APageScriptThatNeverEndsLeavesTheViewWorking) {
         EXPECT_EQ(texts()[0], c.next) << c.path;
         EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("'new page ' + (1 + 1)"), "new page 2") << c.path;
     }
+}
+
+// A page that asks to navigate again and again before its first request is followed: only the
+// latest address is asked for, once, and a page that spends its time in many scripts is stopped.
+TEST_F(WebViewTest, OnlyThePagesLatestNavigationIsFollowedAndItsScriptsShareOneBudget) {
+    sys::Settings::shared().set("script_time_limit", 0.25);
+    rec->allow = [](const std::string& url) { return url.rfind("qovad:", 0) != 0; };
+    web->loadHTMLString(test::hostile::kNavigationFlood, site.url("/"));
+    settle();
+    std::vector<std::string> asked;
+    for (auto& e : rec->events)
+        if (e.rfind("ask 5 qovad:", 0) == 0) asked.push_back(e);
+    ASSERT_EQ(asked.size(), 1u) << "the first of them: " << (asked.empty() ? "" : asked.front());
+    EXPECT_NE(asked[0], "ask 5 qovad://service/?sharePath=0") << "the latest, not the first";
+    EXPECT_NE(web->lastScriptError().find("timeout"), std::string::npos) << web->lastScriptError();
+    EXPECT_EQ(texts(), std::vector<std::string>{"导航"});
+
+    rec->events.clear();
+    web->loadHTMLString("<p>两次</p><script>location.href = 'detail?id=1'; location.href = 'detail?id=2';</script>",
+                        site.url("/index.php/Page/"));
+    settle();
+    const std::string two = site.url("/index.php/Page/detail?id=2");
+    EXPECT_EQ(rec->events, (std::vector<std::string>{"start", "finish " + site.url("/index.php/Page/"), "ask 5 " + two,
+                                                     "start", "finish " + two}));
+
+    // Twenty scripts of 0.1 s each: not twenty times the budget.
+    web->loadHTMLString(test::hostile::manyScripts(20, 100), site.url("/"));
+    settle();
+    EXPECT_EQ(texts(), std::vector<std::string>{"多个脚本"});
+    EXPECT_NE(web->lastScriptError().find("timeout"), std::string::npos) << web->lastScriptError();
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("'more'"), "");
 }
 
 TEST_F(WebViewTest, PlainTextAndInlineHtml) {
