@@ -187,8 +187,12 @@ void AlertView::layoutSubviews() {
     }
     Rect screen = Screen::main().bounds();
     if (auto s = superview()) screen = s->bounds();
-    // An alert with a field takes the keyboard: it stands in the room above it.
-    double room = fields_.empty() ? screen.height : std::max(0.0, screen.height - keyboardAllowance());
+    // An alert with a field takes the keyboard: it stands in the room above it. The field may be
+    // its own or one the application laid in it.
+    bool takesTyping = !fields_.empty() || std::any_of(subviews().begin(), subviews().end(), [](const ViewPtr& v) {
+                           return !v->isHidden() && v->canBecomeFirstResponder();
+                       });
+    double room = takesTyping ? std::max(0.0, screen.height - keyboardAllowance()) : screen.height;
     Rect f{(screen.width - w) / 2, std::max(0.0, (room - y) / 2), w, y};
     if (!(f == frame())) View::setFrame(f);
 }
