@@ -24,6 +24,8 @@ namespace {
 constexpr double kFrameRate = 30;
 // Points a wheel notch scrolls.
 constexpr double kWheelStep = 40;
+// How often the window looks for input and for a change to paint.
+constexpr auto kServeInterval = std::chrono::milliseconds(10);
 
 // SDL2 with its video, audio and input libraries is loaded only when a window opens: the console
 // and the screenshot start without it.
@@ -118,10 +120,33 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(std::string* error) {
     w->impl_->painter = std::make_unique<render::Painter>(scale);
     w->frame_ = render::Bitmap(pw, ph, scale);
     sdl->SDL_StartTextInput();
+    w->scheduleServe();
     return w;
 }
 
-DesktopWindow::~DesktopWindow() = default;
+DesktopWindow::~DesktopWindow() {
+    if (serveTimer_) sys::RunLoop::main().cancelTimer(serveTimer_);
+}
+
+void DesktopWindow::scheduleServe() {
+    auto& loop = sys::RunLoop::main();
+    if (serveTimer_) loop.cancelTimer(serveTimer_);
+    serveTimer_ = closed_ ? 0 : loop.addRealTimer(kServeInterval, [this] { serve(); });
+}
+
+void DesktopWindow::serve() {
+    if (closed_) return;
+    // Armed again first: input handled here can start a blocking request, whose turns of the loop
+    // must serve the window too.
+    scheduleServe();
+    SDL_Event e;
+    while (!closed_ && sdl->SDL_PollEvent(&e)) handle(e);
+    if (closed_) return;
+    double now = render::clockSeconds();
+    if (needsPaint(now)) paint(now);
+    // A slow frame does not bring the next look due at once: the loop gets its own turn between.
+    scheduleServe();
+}
 
 std::uint64_t DesktopWindow::nativeWindow() const {
     SDL_SysWMinfo info;
@@ -135,19 +160,15 @@ std::uint64_t DesktopWindow::nativeWindow() const {
 
 bool DesktopWindow::step(std::chrono::milliseconds wait) {
     if (closed_) return false;
-    SDL_Event e;
-    while (!closed_ && sdl->SDL_PollEvent(&e)) handle(e);
+    serve();
     if (closed_) return false;
-    double now = render::clockSeconds();
-    if (needsPaint(now)) paint(now);
-    // Input does not wake the run loop, so it waits only a short while before looking again.
     sys::RunLoop::main().runOnce(wait);
     return !closed_;
 }
 
 void DesktopWindow::run() {
-    while (step()) {
-    }
+    auto& loop = sys::RunLoop::main();
+    while (!closed_) loop.runOnce(std::chrono::milliseconds(100));
 }
 
 bool DesktopWindow::needsPaint(double now) const {
@@ -222,13 +243,10 @@ void DesktopWindow::handle(const SDL_Event& e) {
     }
 }
 
-bool runDesktopWindow(const Hooks&) {
-    auto window = DesktopWindow::open();
-    if (!window) return false;
+void runDesktopWindow(std::unique_ptr<DesktopWindow> window) {
     window->run();
     window.reset();
     ui::Application::shared().terminate();
-    return true;
 }
 
 }  // namespace frontend

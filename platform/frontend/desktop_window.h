@@ -1,8 +1,9 @@
 #pragma once
 // The phone screen in a desktop window (SDL2). It paints the key window when the display changes
-// (frames at a modest rate while something moves), hands the mouse's left button (down, moves,
-// up), its wheel and the keyboard to ui::Input, and turns the main run loop between events. Main
-// thread only.
+// (frames at a modest rate while something moves) and hands the mouse's left button (down, moves,
+// up), its wheel and the keyboard to ui::Input. Both are a source of the main run loop, served
+// whenever the loop turns, in nested turns too: while a blocking request waits, the window still
+// paints and takes input. Main thread only.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,8 @@ namespace frontend {
 class DesktopWindow {
 public:
     // Opens the window at the screen's size in points times the screen's scale (scale 1 when the
-    // display is too small for that). nullptr when there is no display; `error` says why.
+    // display is too small for that) and adds it to the main run loop. nullptr when there is no
+    // display; `error` says why.
     static std::unique_ptr<DesktopWindow> open(std::string* error = nullptr);
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;
@@ -27,7 +29,7 @@ public:
     // Handles the waiting input, repaints when needed, then turns the main loop for up to `wait`.
     // False once the window has been closed.
     bool step(std::chrono::milliseconds wait = std::chrono::milliseconds(15));
-    // Steps until the window is closed.
+    // Turns the main loop until the window is closed.
     void run();
     bool isClosed() const { return closed_; }
 
@@ -40,6 +42,10 @@ public:
 private:
     DesktopWindow() = default;
     struct Impl;
+    // The run loop's source: the waiting input, then a repaint when needed. It is looked at every
+    // kServeInterval of real time (SDL's input does not wake the loop).
+    void serve();
+    void scheduleServe();
     void handle(const SDL_Event& event);
     bool needsPaint(double now) const;
     void paint(double now);
@@ -54,6 +60,7 @@ private:
     double lastPaint_ = -1;
     long long paintedMinute_ = -1;
     render::Bitmap frame_;
+    std::uint64_t serveTimer_ = 0;
 };
 
 }  // namespace frontend

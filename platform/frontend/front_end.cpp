@@ -10,12 +10,14 @@
 #include <sstream>
 #include <thread>
 
+#include "frontend/desktop_window.h"
 #include "frontend/screen_reader.h"
 #include "net/http.h"
 #include "render/painter.h"
 #include "services/offer_network.h"
 #include "sys/bundle.h"
 #include "sys/device.h"
+#include "sys/log.h"
 #include "sys/paths.h"
 #include "sys/runloop.h"
 #include "sys/settings.h"
@@ -606,7 +608,14 @@ int runApplication(const std::vector<std::string>& args, const std::function<Hoo
     }
     // Loading the fonts takes a while; it goes on beside the rest of the start until the first text
     // is measured.
-    std::jthread fonts(ui::prepareText);
+    std::jthread fonts([] {
+        // No exception may leave a thread; the first text measured loads the fonts again if need be.
+        try {
+            ui::prepareText();
+        } catch (...) {
+            sys::debugLog("loading the fonts failed");
+        }
+    });
     sys::RunLoop::makeCurrentMain();
     ui::Screen::main().loadSettings();
     ui::Image::setResourceDirectory(sys::Bundle::main().resourcesDir().string());
@@ -616,6 +625,18 @@ int runApplication(const std::vector<std::string>& args, const std::function<Hoo
 
     // Where the offer walls tell their networks of completed offers.
     services::installOfferNetwork(sys::Settings::shared().getString("offer_network_url"));
+
+    // The window opens before the launch: the launch waits for the home tab's list, turning the
+    // main loop meanwhile, and the window is one of the loop's sources.
+    std::unique_ptr<DesktopWindow> window;
+    if (!console && screenshot.empty()) {
+        window = DesktopWindow::open();
+        if (!window) {
+            std::cerr << "No display: run with --console for the text front end, or --screenshot FILE [commands] "
+                         "for a picture.\n";
+            return 1;
+        }
+    }
 
     Hooks hooks = boot();
     fonts.join();
@@ -640,11 +661,7 @@ int runApplication(const std::vector<std::string>& args, const std::function<Hoo
         return writeScreenshot(screenshot);
     }
     if (console) return runConsole(hooks, std::cin, std::cout);
-    if (!runDesktopWindow(hooks)) {
-        std::cerr << "No display: run with --console for the text front end, or --screenshot FILE [commands] "
-                     "for a picture.\n";
-        return 1;
-    }
+    runDesktopWindow(std::move(window));
     return 0;
 }
 

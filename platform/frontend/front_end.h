@@ -39,9 +39,10 @@ void runUntilSettled(double limit = 15);
 // nothing when the command went through (help excepted), else why not and what to do.
 bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out);
 
-// The desktop window: shows the screen and turns mouse and keyboard into input until it is closed.
-// False when there is no display to open it on.
-bool runDesktopWindow(const Hooks& hooks);
+class DesktopWindow;
+// The desktop window, opened before the application launched (so it shows and answers while the
+// launch waits for its first page): runs the main loop until the window is closed.
+void runDesktopWindow(std::unique_ptr<DesktopWindow> window);
 
 // The console: prints the screen, reads a command, until "quit" or the end of the input.
 int runConsole(const Hooks& hooks, std::istream& in, std::ostream& out);

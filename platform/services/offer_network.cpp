@@ -2,10 +2,10 @@
 
 #include <cctype>
 
-#include <nlohmann/json.hpp>
-
 #include "net/form.h"
 #include "net/http.h"
+#include "net/json_reader.h"
+#include "net/json_values.h"
 #include "sys/log.h"
 #include "sys/runloop.h"
 
@@ -44,11 +44,11 @@ void installOfferNetwork(const std::string& networkUrl) {
             net::HttpResponse r = net::perform(request);
             OfferReport report{OfferReport::Unreachable, ""};
             if (r.ok) {
-                auto reply = nlohmann::json::parse(r.body, nullptr, false);
-                bool told = reply.is_object() && reply.value("status", 0) == 1;
+                // Read as every reply is: a status that is no number reads 0 (refused), never throws.
+                const auto reply = net::readJson(r.body).value_or(nullptr);
+                bool told = reply.is_object() && net::asInt(net::field(reply, "status")) == 1;
                 report.outcome = told ? OfferReport::Told : OfferReport::Refused;
-                if (reply.is_object() && reply.contains("info") && reply["info"].is_string())
-                    report.info = reply["info"].get<std::string>();
+                report.info = net::asText(net::field(reply, "info"));
             }
             // A completion that earns nothing is worth a warning: the user did the offer.
             const char* how = report.outcome == OfferReport::Told      ? "confirmed by the network"

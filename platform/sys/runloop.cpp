@@ -9,6 +9,8 @@
 #include <condition_variable>
 #include <vector>
 
+#include "sys/log.h"
+
 namespace sys {
 
 namespace {
@@ -333,7 +335,14 @@ void spawnThread(std::function<void()> body) {
         ++gRunningThreads;
     }
     std::thread([body = std::move(body)] {
-        body();
+        // An exception leaving a thread ends the process; a background load that fails is logged
+        // and dropped instead, and the thread still reports done. (Not its message: that can quote
+        // a reply.)
+        try {
+            body();
+        } catch (...) {
+            debugLog("a background task failed and was dropped");
+        }
         // Drop this thread's loop before reporting done, so nothing of it outlives the wait.
         tCurrent.reset();
         std::lock_guard lock(gThreadsMutex);

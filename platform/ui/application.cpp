@@ -1,5 +1,6 @@
 #include "ui/application.h"
 
+#include "sys/notification_center.h"
 #include "sys/runloop.h"
 #include "ui/alert_view.h"
 #include "ui/input.h"
@@ -9,6 +10,9 @@
 namespace ui {
 
 Application& Application::shared() {
+    // The screens the application holds leave the notification centre as they go, at exit too:
+    // the centre is made before the application, so it is torn down after it.
+    sys::NotificationCenter::defaultCenter();
     static Application app;
     return app;
 }

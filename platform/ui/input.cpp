@@ -11,6 +11,7 @@
 #include "ui/gesture.h"
 #include "ui/keyboard.h"
 #include "ui/scroll_view.h"
+#include "ui/text.h"
 #include "ui/text_view.h"
 #include "ui/window.h"
 
@@ -194,13 +195,9 @@ bool Input::typeText(const std::string& text, Window* window) {
     if (!r) return false;
     auto* keys = dynamic_cast<KeyboardInput*>(r.get());
     std::string typed = keys ? typedOnKeyboard(keys->keyboardType(), text) : text;
-    // One key press a character: each is a change of its own, which the input may refuse.
-    for (size_t i = 0; i < typed.size();) {
-        size_t next = i + 1;
-        while (next < typed.size() && (static_cast<unsigned char>(typed[next]) & 0xC0) == 0x80) ++next;
-        r->insertText(typed.substr(i, next - i));
-        i = next;
-    }
+    // One key press a character as a person sees it (a flag is one, though two code points): each
+    // is a change of its own, which the input may refuse whole, never by halves.
+    for (const std::string& character : characters(typed)) r->insertText(character);
     return true;
 }
 

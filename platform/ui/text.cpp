@@ -3,6 +3,8 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "ui/text.h"
 #include "ui/text_layout.h"
@@ -44,6 +46,35 @@ PangoFontMap* textFontMap() {
 std::unique_lock<std::recursive_mutex> lockText() { return std::unique_lock(gMutex); }
 
 void prepareText() { measureText("X", Font{}); }
+
+std::vector<std::string> characters(const std::string& text) {
+    std::vector<std::string> out;
+    if (text.empty()) return out;
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        for (size_t i = 0; i < text.size();) {
+            size_t next = i + 1;
+            while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) ++next;
+            out.push_back(text.substr(i, next - i));
+            i = next;
+        }
+        return out;
+    }
+    // Pango's breaking needs no font: a character starts at each cursor position.
+    const glong count = g_utf8_strlen(text.data(), static_cast<gssize>(text.size()));
+    std::vector<PangoLogAttr> attrs(static_cast<size_t>(count) + 1);
+    pango_get_log_attrs(text.data(), static_cast<int>(text.size()), -1, pango_language_from_string("zh-cn"),
+                        attrs.data(), static_cast<int>(attrs.size()));
+    const char* p = text.data();
+    const char* start = p;
+    for (glong i = 1; i <= count; ++i) {
+        p = g_utf8_next_char(p);
+        if (attrs[static_cast<size_t>(i)].is_cursor_position || i == count) {
+            out.emplace_back(start, p);
+            start = p;
+        }
+    }
+    return out;
+}
 
 void configureLayout(PangoLayout* layout, const std::string& text, const Font& font, double width, int lines,
                      LineBreakMode mode, TextAlignment alignment) {

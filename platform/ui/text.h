@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "ui/geometry.h"
 
@@ -22,6 +23,11 @@ double lineHeight(const Font& font);
 // Loads the font set-up and the font (the first text measured waits for it). Thread-safe: start-up
 // calls it on a thread of its own while the application gets ready.
 void prepareText();
+
+// The characters of UTF-8 text as a person sees them (grapheme clusters): a flag, an emoji with
+// its skin tone or a letter with its accent is one, whatever the number of code points in it.
+// Text that is not valid UTF-8 is split by code points.
+std::vector<std::string> characters(const std::string& text);
 
 // For text wrapped within `width` (as a label of that width with any number of lines draws it):
 // the caret before the character that starts at byte `index` (the end when past it), as a

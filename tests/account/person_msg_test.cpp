@@ -96,6 +96,39 @@ TEST_F(PersonMsgTest, NumbersInTheRecordShowAsWritten) {
     EXPECT_EQ(alertMessage(), "确定退出Tobrin？您已经有1234567.25个积分了，只要再做两三个任务就能兑换了");
 }
 
+// What a server sends is shown as a person writes it: a huge count in plain digits, never in an
+// exponent, and an info that is an object or an array never as JSON (its alert has no message).
+TEST_F(PersonMsgTest, RawDataNeverShows) {
+    const std::string huge = "1" + std::string(308, '0');
+    Json numbers = record();
+    numbers["coin"] = 1e308;
+    loginFromCentre(numbers);
+    ASSERT_EQ(h->topScreen(), centre());
+    EXPECT_EQ(rowText(1, 0, 102) + " | " + rowText(1, 0, 105), "总积分 | " + huge);
+    struct Case {
+        const char* name;
+        Json info;
+        std::string alert;
+    };
+    const Case cases[] = {
+        {"object", Json::parse(R"({"a":[1,2]})"), ""},
+        {"array", Json::parse(R"([1,2])"), ""},
+        {"huge number", 1e308, huge},
+        {"small number", 2.5e-7, "0.00000025"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        h->server().script("User/getuserinfo", test::Reply::json({{"status", 0}, {"info", c.info}, {"data", nullptr}}));
+        h->tap("刷新");
+        h->advance(1);
+        auto alert = h->topAlert();
+        ASSERT_TRUE(alert) << "a refusal is still told";
+        EXPECT_EQ(alert->message, c.alert);
+        EXPECT_EQ(alert->title, "");
+        while (h->topAlert()) h->tapAlertButton(0);
+    }
+}
+
 TEST_F(PersonMsgTest, RefreshOutcomes) {
     struct Case {
         const char* name;

@@ -135,6 +135,26 @@ TEST_F(Console, OpensAScreenByItsClassNameAndListsTheNamesItKnows) {
     EXPECT_NE(run.output.find("== 用户登录 ==", refusal), std::string::npos) << run.output;
 }
 
+// The program ends cleanly with an offer wall open, after a wall was closed (which the home tab
+// hears as a notification): the home tab, torn down at exit, leaves the notification centre while
+// the centre still exists (run under the address sanitizer, a use after free ends it otherwise).
+TEST_F(Console, QuitsCleanlyWithAnOfferWallOpen) {
+    test::FakeServer server;
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    // The first page carries one entry more than the list shows.
+    for (int i = 0; i < 6; ++i) list.push_back({{"id", i}, {"addate", i == 4 ? "waps-id" : "x"}, {"adsource", "other"}});
+    server.script("Public/adlist", test::Reply::envelope(1, "", {{"adlist", list}, {"adtotal", 5}}));
+    const std::string swipe = "drag 300 200 20 200\n";
+    ConsoleRun run = runConsole(dir_, swipe + swipe + swipe + "tap yindao_btn_1\ntap zaz－渠道4\ntap 关闭\n" +
+                                          "tap zaz－渠道4\nquit\n",
+                                "--network=on --base_url=" + server.baseUrl());
+    EXPECT_EQ(run.status, 0) << run.output;
+    const auto first = run.output.find("Waps 积分墙");
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Waps 积分墙", first + 1), std::string::npos) << "opened again:\n" << run.output;
+    EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << run.output;
+}
+
 // A screen is printed once what it waits for has come: a page slower than any timer the request
 // layer sets is still waited for, and then nothing more.
 TEST_F(Console, PrintsAScreenOnceItsSlowPageHasCome) {

@@ -166,6 +166,42 @@ TEST_F(ComposerTest, AnEmojiAtTheBoundaryIsOneCharacter) {
     EXPECT_EQ(counter(), "139/140");
 }
 
+// A character of several code points typed where the limit would cut it (one code point before
+// 140) is not taken at all, never by halves; where it ends at 140 it goes in whole. The counter
+// still counts code points.
+TEST_F(ComposerTest, ACharacterTheLimitCannotTakeWholeIsNotTaken) {
+    struct Case {
+        const char* name;
+        std::string character;
+        size_t codePoints;
+    };
+    const Case cases[] = {
+        {"flag", "\U0001F1E8\U0001F1F3", 2},
+        {"skin tone", "\U0001F44D\U0001F3FD", 2},
+        {"accent", "e\u0301", 2},
+        {"family", "\U0001F468\u200D\U0001F469\u200D\U0001F467", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start("7.0");
+        open(k139);
+        caretToEnd();
+        h->type(c.character);
+        EXPECT_EQ(text(), k139);
+        h->type("a" + c.character);
+        EXPECT_EQ(text(), k139 + "a") << "typing goes on with what fits";
+        EXPECT_EQ(counter(), "140/140");
+
+        const std::string room(140 - c.codePoints, 'x');
+        start("7.0");
+        open(room);
+        caretToEnd();
+        h->type(c.character + "b");
+        EXPECT_EQ(text(), room + c.character);
+        EXPECT_EQ(counter(), "140/140");
+    }
+}
+
 TEST_F(ComposerTest, TheEmoticonPanelAppendsTokensWithoutMovingTheCounter) {
     open("hi");
     EXPECT_FALSE(emoticon(3)) << "the panel is hidden until asked for";

@@ -3,11 +3,15 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform_net/local_server.h"
 #include "services/analytics.h"
+#include "services/offer_network.h"
 #include "services/offer_walls.h"
 #include "sys/clock.h"
 #include "sys/log.h"
@@ -331,6 +335,56 @@ TEST_F(ServicesTest, WapsWithoutConnectShowsNothing) {
     auto& c = services::WapsClient::shared();
     c.connect("", "appstore");
     EXPECT_FALSE(c.showOffers({}, true, true));
+}
+
+// ---- the networks behind the walls ----
+
+// A network's answer is read as every reply is: a status that is a numeric text counts, one that is
+// no number at all (a text, an array, an object) reads as a refusal, and none of it ends the app
+// (it is read on a thread of its own). Info that is no text shows as no text.
+TEST_F(ServicesTest, ANetworksAnswerIsReadAsEveryReplyIs) {
+    struct Case {
+        const char* body;
+        services::OfferReport::Outcome outcome;
+        std::string info;
+    };
+    using R = services::OfferReport;
+    const Case cases[] = {
+        {R"({"status":1,"info":"ok"})", R::Told, "ok"},
+        {R"({"status":"1"})", R::Told, ""},
+        {R"({"status":"abc","info":"bad"})", R::Refused, "bad"},
+        {R"({"status":[1],"info":{"a":[1,2]}})", R::Refused, ""},
+        {R"({"status":{"n":1},"info":1e+308})", R::Refused, "1" + std::string(308, '0')},
+        {R"({"status":null,"info":12})", R::Refused, "12"},
+        {R"(["status",1])", R::Refused, ""},
+        {"not json", R::Refused, ""},
+    };
+    nettest::LocalServer network;
+    std::string answer;
+    std::mutex answerMutex;
+    network.server.Post("/complete", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(answerMutex);
+        res.set_content(answer, "application/json");
+    });
+    network.start();
+    services::installOfferNetwork(network.url("/"));
+    auto& wall = services::YouMiClient::shared();
+    ASSERT_TRUE(wall.reportCompletion);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        {
+            std::lock_guard lock(answerMutex);
+            answer = c.body;
+        }
+        std::optional<services::OfferReport> report;
+        wall.reportCompletion({"YouMi", 1, "42", 10}, [&](const services::OfferReport& r) { report = r; });
+        EXPECT_TRUE(sys::RunLoop::main().runUntil([&] { return report.has_value(); }, std::chrono::seconds(20)));
+        if (!report) continue;
+        EXPECT_EQ(report->outcome, c.outcome);
+        EXPECT_EQ(report->info, c.info);
+    }
+    sys::joinSpawnedThreads();
+    services::installOfferNetwork("");
 }
 
 }  // namespace

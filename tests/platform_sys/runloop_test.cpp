@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "sys/log.h"
 #include "sys/runloop.h"
 #include "test_env.h"
 
@@ -200,6 +202,23 @@ TEST_F(RunLoopTest, SpawnedThreadHandsItsResultToTheMainLoop) {
     EXPECT_TRUE(delivered);
     EXPECT_TRUE(onMain);
     EXPECT_EQ(sys::runningSpawnedThreads(), 0);
+}
+
+// A background task that throws ends neither the process nor the count of running threads; what
+// it threw is logged as a failure, without its message (which can quote a reply).
+TEST_F(RunLoopTest, ASpawnedThreadThatThrowsIsLoggedAndDropped) {
+    RunLoop::makeCurrentMain();
+    sys::LogCapture log;
+    sys::spawnThread([] { throw std::runtime_error("secret reply text"); });
+    sys::spawnThread([] { throw 42; });
+    sys::joinSpawnedThreads();
+    EXPECT_EQ(sys::runningSpawnedThreads(), 0);
+    int failures = 0;
+    for (const auto& line : log.lines()) {
+        failures += line.find("background task failed") != std::string::npos;
+        EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    }
+    EXPECT_EQ(failures, 2);
 }
 
 }  // namespace

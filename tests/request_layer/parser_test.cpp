@@ -107,6 +107,16 @@ TEST(ReplyValues, NumbersAndTextsReadBackExactly) {
         {"text", "\"abc\"", 0, 0, "abc"},
         {"true", "true", 1, 1, "1"},
         {"null", "null", 0, 0, ""},
+        // No JSON syntax and no exponent reaches an alert or a label.
+        {"object", R"({"a":[1,2]})", 0, 0, ""},
+        {"array", "[1,2]", 0, 0, ""},
+        {"largest exponent", "1e+308", INT64_MAX, 1e308, "1" + std::string(308, '0')},
+        {"large decimal", "1.5e+20", INT64_MAX, 1.5e20, "150000000000000000000"},
+        {"integer past 64 bits", "123456789012345678901", INT64_MAX, 123456789012345678901.0, "123456789012345680000"},
+        {"negative exponent", "-2.5E-7", 0, -2.5e-7, "-0.00000025"},
+        {"many decimals", "0.1234567890123456", 0, 0.1234567890123456, "0.1234567890123456"},
+        {"fraction of an integer", "100.0", 100, 100, "100"},
+        {"negative zero", "-0.0", 0, 0, "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,8 @@
 #include <string>
 
 #include "code/content/PersonMsg/LoginViewController.h"
+#include "support/fake_server.h"
+#include "sys/runloop.h"
 #include "frontend/desktop_window.h"
 #include "render/bitmap.h"
 #include "render/presentation.h"
@@ -461,6 +464,122 @@ TEST_F(OnXvfb, ClicksOnTheKeyboardTypeIntoTheFieldBeingEdited) {
     expectShowsHeadlessPicture(*h);
 }
 
+// While a blocking request waits (the login's, held by the server), the main loop keeps turning
+// and the window is one of its sources: a press the X server delivers arrives, and as time passes
+// the spinner over the screen turns in painted frames. Before the reply, not after it.
+TEST_F(OnXvfb, WhileARequestWaitsTheWindowPaintsAndTakesInput) {
+    auto h = shots::launch(shots::laterLaunch());
+    h->tapTab(1);
+    auto login = h->topScreenAs<LoginViewController>();
+    ASSERT_TRUE(login) << h->screenText();
+    login->numberField()->setText("13800000000");
+    login->passField()->setText("123456");
+    ASSERT_NO_FATAL_FAILURE(open());
+    h->server().hold("Public/login");
+    Mouse mouse(display_, x11_);
+    const auto giveUp = Clock::now() + std::chrono::seconds(20);
+    bool requested = false, pressArrived = false;
+    std::atomic<bool> answered{false};
+    sys::RunLoop::Id watchTimer = 0;
+    unsigned long framesAtRequest = 0, framesWhileWaiting = 0;
+    double advanced = 0;
+    // Runs on the main loop's turns inside the request's wait; lets the reply go once the press
+    // has arrived and frames were painted, or when it gives up.
+    std::function<void()> watch = [&] {
+        if (!requested && h->server().requestCountTo("Public/login") > 0) {
+            requested = true;
+            framesAtRequest = window_->paintedFrames();
+            mouse.moveTo(320, 480);
+            mouse.button(true);
+        }
+        if (requested) {
+            pressArrived = pressArrived || ui::Input::isPointerDown();
+            framesWhileWaiting = window_->paintedFrames() - framesAtRequest;
+            // Time passes for the spinner as it would while a person waits (a little: the
+            // request's own time limit is far off).
+            if (framesWhileWaiting < 3 && (advanced += 0.05) <= 2) h->clock().advanceSeconds(0.05);
+        }
+        if ((pressArrived && framesWhileWaiting >= 3) || Clock::now() > giveUp) {
+            mouse.button(false);
+            h->server().release("Public/login");
+            return;
+        }
+        watchTimer = sys::RunLoop::main().addRealTimer(std::chrono::milliseconds(5), watch);
+    };
+    watchTimer = sys::RunLoop::main().addRealTimer(std::chrono::milliseconds(5), watch);
+    h->server().script("Public/login", [&](const test::RecordedRequest&) {
+        answered = true;
+        return test::Reply::envelope(0, "帐号或密码错误");
+    });
+    h->tap("登录");
+    sys::RunLoop::main().cancelTimer(watchTimer);
+    EXPECT_TRUE(requested) << "the login sent nothing";
+    EXPECT_TRUE(pressArrived) << "a press during the wait never reached the application";
+    EXPECT_GE(framesWhileWaiting, 3u) << "the window was not painted during the wait";
+    EXPECT_TRUE(answered);
+    h->runUntilIdle();
+    EXPECT_EQ(h->topAlert() ? h->topAlert()->message : "", "帐号或密码错误");
+}
+
+// The program's own start: the window shows while the launch still waits for the home tab's list
+// (the server holds it), not once the list has come.
+TEST_F(OnXvfb, TheProgramsWindowShowsBeforeTheFirstPageComes) {
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("tobrin-window-" + std::to_string(getpid()));
+    std::filesystem::create_directories(data);
+    const std::string program = std::string(TOBRIN_BINARY_DIR) + "/app/tobrin";
+    const std::string common = " --data-dir " + data.string() + " --resources-dir " + TOBRIN_RESOURCES_DIR + " --log-level=off";
+    // Past the guide once, in the console, so the next start goes straight to the home tab.
+    const std::string swipe = "drag 300 200 20 200\n";
+    FILE* console = popen((program + " --console --network=off" + common + " >/dev/null 2>&1").c_str(), "w");
+    ASSERT_TRUE(console);
+    fputs((swipe + swipe + swipe + "tap yindao_btn_1\nquit\n").c_str(), console);
+    ASSERT_EQ(pclose(console), 0);
+
+    test::FakeServer server;
+    server.script("Public/adlist", test::Reply::envelope(1, "", shots::channelList()));
+    server.hold("Public/adlist");
+    const std::string args = program + " --network=on --base_url=" + server.baseUrl() + common;
+    pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        execl("/bin/sh", "sh", "-c", ("exec " + args + " >/dev/null 2>&1").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    for (auto until = Clock::now() + std::chrono::seconds(30);
+         server.requestCountTo("Public/adlist") == 0 && Clock::now() < until;)
+        usleep(20000);
+    EXPECT_EQ(server.requestCountTo("Public/adlist"), 1u) << "the launch never asked for its list";
+    // A window of the program's on the X server, shown.
+    auto shownWindow = [&] {
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        bool shown = false;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && !shown; ++i) {
+                XWindowAttributes a;
+                shown = XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable;
+            }
+            if (children) XFree(children);
+        }
+        return shown;
+    };
+    bool shown = false;
+    for (auto until = Clock::now() + std::chrono::seconds(20); !shown && Clock::now() < until;) {
+        shown = shownWindow();
+        if (!shown) usleep(20000);
+    }
+    EXPECT_EQ(server.requestCountTo("Public/adlist"), 1u);
+    EXPECT_TRUE(shown) << "no window while the list was on its way";
+    server.release("Public/adlist");
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+}
+
 #endif
+
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "sys/device.h"
 #include "sys/log.h"
 #include "ui/navigation_controller.h"
+#include "ui/text.h"
 #include "ui/text_field.h"
 
 namespace {
@@ -165,7 +166,12 @@ void ZEZInputController::btnInSmileViewClicked(ui::Control& sender) {
 
 bool ZEZInputController::textView_shouldChangeTextInRange_replacementText(ui::TextView&, ui::TextRange range,
                                                                            const std::string& text) {
-    if (range.location < kMaxLength) return true;
+    if (range.location < kMaxLength) {
+        // A character typed across the limit (a flag, two code points, at place 140) cannot be
+        // taken whole, and half of it is no character: it is not taken. A paste goes in whole.
+        const auto typed = ui::characters(text);
+        return typed.size() != 1 || range.location + ui::utf8Length(text) <= kMaxLength;
+    }
     // Past the limit a change that makes the text shorter still goes through, so a text that a
     // paste carried past it can be cut back from its end.
     return ui::utf8Length(text) < range.length;

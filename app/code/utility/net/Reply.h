@@ -26,7 +26,9 @@ inline bool succeeded(const Json& r) { return r.is_object() && status(r) == 1; }
 inline bool isNoSession(const Json& r) { return r.is_object() && status(r) == kNoSession; }
 
 // Shows `info` in an alert with "确定" and no title. A reply without info (or with a null one)
-// shows nothing, as a message sent to nothing does nothing; info that is not a text is written out.
+// shows nothing, as a message sent to nothing does nothing; a number is written out, and an info
+// that is an object or an array shows the alert with no message (its button still tells the person
+// that the action did not go through; the reply's structure is no text for them).
 inline void showInfo(const Json& r) {
     const Json& i = values::field(r, "info");
     if (!i.is_null()) showAlert(values::asText(i));
