@@ -120,6 +120,6 @@ int main(int argc, char** argv) {
     std::printf("NetUtility user action: median %.1f us per request\n", l);
     std::printf("bare libcurl POST:      median %.1f us per request\n", b);
     std::printf("(load helper, no overlay: median %.1f us per request)\n", median(load));
-    std::printf("ratio: %.2f (goal <= 1.20) %s\n", l / b, l / b <= 1.2 ? "ok" : "OVER");
+    std::printf("ratio: %.2f (goal <= 1.15) %s\n", l / b, l / b <= 1.15 ? "ok" : "OVER");
     return 0;
 }

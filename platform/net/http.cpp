@@ -8,6 +8,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "net/cookie_store.h"
 #include "sys/clock.h"
@@ -49,6 +52,13 @@ struct Transfer {
     }
 };
 
+// A header line without its line break.
+std::string_view trimmedLine(const char* data, size_t size) {
+    std::string_view line(data, size);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    return line;
+}
+
 size_t onBody(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     if (t->response.body.size() + size * n > t->maxBody) {
@@ -62,21 +72,19 @@ size_t onBody(char* data, size_t size, size_t n, void* user) {
 
 size_t onHeader(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    std::string line(data, size * n);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    if (line.rfind("HTTP/", 0) == 0) {
+    const std::string_view line = trimmedLine(data, size * n);
+    if (line.starts_with("HTTP/")) {
         // A new response (after a redirect or an interim 100): only what follows it counts.
         t->response.headers.clear();
         t->response.body.clear();
         return size * n;
     }
     auto colon = line.find(':');
-    if (colon == std::string::npos) return size * n;
-    std::string name = line.substr(0, colon);
-    std::string value = line.substr(colon + 1);
+    if (colon == std::string_view::npos) return size * n;
+    std::string_view value = line.substr(colon + 1);
     auto first = value.find_first_not_of(" \t");
-    value = first == std::string::npos ? "" : value.substr(first);
-    t->response.headers.emplace_back(std::move(name), std::move(value));
+    value = first == std::string_view::npos ? std::string_view() : value.substr(first);
+    t->response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
     return size * n;
 }
 
@@ -109,6 +117,7 @@ private:
         for (auto& [id, t] : transfers_)
             if (multi_) curl_multi_remove_handle(multi_, t->easy);
         transfers_.clear();
+        for (CURL* e : idle_) curl_easy_cleanup(e);
         if (multi_) curl_multi_cleanup(multi_);
     }
 
@@ -124,6 +133,9 @@ private:
     void socketChanged(curl_socket_t s, int what);
     void timerChanged(long timeoutMs);
     void socketAction(curl_socket_t s, int flags);
+    void kick();
+    CURL* takeHandle();
+    void keepHandle(CURL* e);
     void collectFinished();
     void finish(std::unique_ptr<Transfer> t, bool ok, std::string error, bool timedOut);
     std::unique_ptr<Transfer> take(TransferId id);
@@ -133,7 +145,16 @@ private:
     std::map<curl_socket_t, sys::RunLoop::Id> sources_;
     sys::RunLoop::Id curlTimer_ = 0;
     std::map<TransferId, std::unique_ptr<Transfer>> transfers_;
+    // Easy handles of finished transfers, kept for the next with the options all transfers share:
+    // making a handle, setting those and ending it cost more than the rest of a short request's
+    // own work.
+    std::vector<CURL*> idle_;
+    static constexpr size_t kIdleHandles = 4;
     bool dying_ = false;
+    // Inside start()'s curl_multi_add_handle: libcurl asks to be run at once, which start() does
+    // itself right after instead of on a timer's loop turn.
+    bool starting_ = false;
+    bool kickNow_ = false;
     static std::atomic<TransferId> nextId_;
 };
 
@@ -170,6 +191,10 @@ void Engine::timerChanged(long timeoutMs) {
     if (curlTimer_) loop_->cancelTimer(curlTimer_);
     curlTimer_ = 0;
     if (timeoutMs < 0) return;
+    if (timeoutMs == 0 && starting_) {
+        kickNow_ = true;
+        return;
+    }
     // Not called back from inside libcurl: the loop runs it on its next turn at the earliest.
     curlTimer_ = loop_->addRealTimer(std::chrono::milliseconds(timeoutMs), [this] {
         curlTimer_ = 0;
@@ -181,6 +206,52 @@ void Engine::socketAction(curl_socket_t s, int flags) {
     int running = 0;
     curl_multi_socket_action(multi_, s, flags, &running);
     collectFinished();
+}
+
+void Engine::kick() {
+    int running = 0;
+    curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+    // A transfer that ended already (one that could not even start) is reported on the loop,
+    // never from inside start().
+    if (static_cast<size_t>(running) < transfers_.size()) loop_->post([this] { collectFinished(); });
+}
+
+CURL* Engine::takeHandle() {
+    if (!idle_.empty()) {
+        CURL* e = idle_.back();
+        idle_.pop_back();
+        return e;
+    }
+    CURL* e = curl_easy_init();
+    if (!e) return nullptr;
+    // What every transfer has in common, set once for the life of the handle; start() sets
+    // everything that differs between transfers, each time.
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(e, CURLOPT_SHARE, CookieStore::shared().handle());
+    curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing read from disk
+    return e;
+}
+
+void Engine::keepHandle(CURL* e) {
+    if (!e) return;
+    if (idle_.size() >= kIdleHandles || dying_) {
+        curl_easy_cleanup(e);
+        return;
+    }
+    // Nothing of the finished transfer stays reachable from the idle handle.
+    curl_easy_setopt(e, CURLOPT_PRIVATE, nullptr);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, nullptr);
+    idle_.push_back(e);
 }
 
 void Engine::collectFinished() {
@@ -226,6 +297,8 @@ void Engine::finish(std::unique_ptr<Transfer> t, bool ok, std::string error, boo
         r.status = static_cast<int>(code);
         char* url = nullptr;
         if (curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) r.effectiveUrl = url;
+        // Out of the multi handle by now (take()), so it can serve the next transfer.
+        keepHandle(std::exchange(t->easy, nullptr));
     }
     if (!ok) r.body.clear();
     Completion c = std::move(t->completion);
@@ -250,42 +323,28 @@ TransferId Engine::start(const HttpRequest& req, Completion completion) {
     };
 
     if (!multi_) return failNow("cannot create the transfer");
-    t->easy = curl_easy_init();
+    t->easy = takeHandle();
     if (!t->easy) return failNow("cannot create the transfer");
     CURL* e = t->easy;
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_SHARE, CookieStore::shared().handle());
-    curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // cookie engine on, nothing read from disk
 
+    // The method in full each time: the handle may have served another before.
     const std::string& m = req.method;
-    if (m == "GET") {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    } else if (m == "POST") {
+    const bool custom = m != "GET" && m != "POST" && m != "HEAD";
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, custom ? m.c_str() : nullptr);
+    if (m == "POST" || (custom && req.body)) {
         t->body = req.body.value_or("");
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->body.data());
-    } else if (m == "HEAD") {
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else {
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
-        if (req.body) {
-            t->body = *req.body;
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->body.data());
-        }
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(e, CURLOPT_NOBODY, m == "HEAD" ? 1L : 0L);
     }
     // libcurl would ask for "100-continue" on larger bodies and wait for it; the platform does not.
     t->headerList = curl_slist_append(t->headerList, "Expect:");
@@ -308,10 +367,16 @@ TransferId Engine::start(const HttpRequest& req, Completion completion) {
 
     Transfer* raw = t.get();
     transfers_[id] = std::move(t);
-    if (curl_multi_add_handle(multi_, raw->easy) != CURLM_OK) {
+    starting_ = true;
+    kickNow_ = false;
+    const CURLMcode added = curl_multi_add_handle(multi_, raw->easy);
+    starting_ = false;
+    if (added != CURLM_OK) {
         auto tr = take(id);
         auto shared = std::make_shared<std::unique_ptr<Transfer>>(std::move(tr));
         loop_->post([this, shared] { finish(std::move(*shared), false, "cannot create the transfer", false); });
+    } else if (kickNow_) {
+        kick();
     }
     return id;
 }

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "render/presentation.h"
@@ -152,9 +156,16 @@ Painter::~Painter() {
 }
 
 void Painter::clearImageCache() {
+    dropTurningImage();
     for (auto& [path, s] : images_)
         if (s) cairo_surface_destroy(s);
     images_.clear();
+}
+
+void Painter::dropTurningImage() {
+    cells_ = {};
+    flatColours_ = {};
+    flatFor_.clear();
 }
 
 Bitmap Painter::paint(const ui::View& root) {
@@ -185,11 +196,15 @@ void Painter::paintTree(cairo_t* cr, const ui::View& root) {
     // The fonts are shared with text measurement, which may run on another thread.
     auto lock = ui::lockText();
     now_ = clockSeconds();
+    turning_ = false;
+    turnedThisFrame_ = false;
     cairo_save(cr);
     // The root sits at the origin whatever its frame says.
     cairo_translate(cr, -root.frame().x, -root.frame().y);
     paintView(cr, root);
     cairo_restore(cr);
+    // What is known of a turning picture is kept as long as it keeps turning.
+    if (!turnedThisFrame_) dropTurningImage();
 }
 
 bool Painter::writePng(const ui::View& root, const std::string& path) { return paint(root).writePng(path); }
@@ -209,6 +224,7 @@ cairo_surface_t* Painter::surfaceFor(const ui::Image& image) {
 void Painter::drawImage(cairo_t* cr, const ui::Image& image, ui::Rect dest, ui::Color tint) {
     cairo_surface_t* s = surfaceFor(image);
     if (!s || dest.width <= 0 || dest.height <= 0) return;
+    if (turning_ && tint.a <= 0 && drawTurningImage(cr, image, s, dest)) return;
     int pw = cairo_image_surface_get_width(s), ph = cairo_image_surface_get_height(s);
     cairo_save(cr);
     cairo_translate(cr, dest.x, dest.y);
@@ -228,6 +244,219 @@ void Painter::drawImage(cairo_t* cr, const ui::Image& image, ui::Rect dest, ui::
         cairo_pattern_destroy(mask);
     }
     cairo_restore(cr);
+}
+
+namespace {
+// Premultiplied `src` over `dst`, rounded as pixman rounds it.
+inline std::uint32_t over(std::uint32_t src, std::uint32_t dst) {
+    const std::uint32_t ia = 255 - (src >> 24);
+    std::uint32_t rb = (dst & 0xff00ff) * ia + 0x800080;
+    rb = ((rb + ((rb >> 8) & 0xff00ff)) >> 8) & 0xff00ff;
+    std::uint32_t ag = ((dst >> 8) & 0xff00ff) * ia + 0x800080;
+    ag = (ag + ((ag >> 8) & 0xff00ff)) & 0xff00ff00;
+    // Add the source, each channel saturating at 255.
+    std::uint32_t lo = rb + (src & 0xff00ff);
+    lo |= 0x1000100 - ((lo >> 8) & 0x10001);
+    std::uint32_t hi = (ag >> 8) + ((src >> 8) & 0xff00ff);
+    hi |= 0x1000100 - ((hi >> 8) & 0x10001);
+    return (lo & 0xff00ff) | ((hi & 0xff00ff) << 8);
+}
+
+// The bilinear mix of four premultiplied pixels, weights in 1/128 as pixman takes them.
+inline std::uint32_t bilinear(std::uint32_t tl, std::uint32_t tr, std::uint32_t bl, std::uint32_t br, int distx,
+                              int disty) {
+    const std::uint64_t dx = std::uint64_t(distx) << 1, dy = std::uint64_t(disty) << 1;
+    const std::uint64_t wbr = dx * dy, wtr = dx * (256 - dy), wbl = (256 - dx) * dy,
+                        wtl = (256 - dx) * (256 - dy);
+    // Alpha and blue, then red and green, two channels apart in one 64-bit word.
+    auto ab = [](std::uint64_t p) { return p & 0xff0000ffull; };
+    auto rg = [](std::uint64_t p) { return ((p << 16) & 0x000000ff00000000ull) | (p & 0x0000ff00ull); };
+    std::uint64_t f = ab(tl) * wtl + ab(tr) * wtr + ab(bl) * wbl + ab(br) * wbr;
+    std::uint64_t r = f & 0x0000ff0000ff0000ull;
+    f = rg(tl) * wtl + rg(tr) * wtr + rg(bl) * wbl + rg(br) * wbr;
+    r |= ((f >> 16) & 0x000000ff00000000ull) | (f & 0xff000000ull);
+    return std::uint32_t(r >> 16);
+}
+}  // namespace
+
+// The picture under the current transformation, sampled bilinearly as cairo samples it (the
+// picture's edge pixels extended outward), each pixel whose centre falls inside the picture and
+// the clip drawn over the target. Edges are not anti-aliased: the turning pictures are discs with
+// clear corners. False when the target or the clip is not one this can draw into (the caller
+// draws as usual then).
+bool Painter::drawTurningImage(cairo_t* cr, const ui::Image& image, cairo_surface_t* s, ui::Rect dest) {
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
+        cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32)
+        return false;
+    const int pw = cairo_image_surface_get_width(s), ph = cairo_image_surface_get_height(s);
+    if (pw <= 0 || ph <= 0) return false;
+
+    // Picture pixels to target pixels, and back.
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_matrix_translate(&m, dest.x, dest.y);
+    cairo_matrix_scale(&m, dest.width / pw, dest.height / ph);
+    m.x0 += ox;
+    m.y0 += oy;
+    cairo_matrix_t inv = m;
+    if (cairo_matrix_invert(&inv) != CAIRO_STATUS_SUCCESS) return false;
+
+    // The clip as rectangles of target space; a clip of another shape is left to cairo.
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    cairo_restore(cr);
+    if (clip->status != CAIRO_STATUS_SUCCESS) {
+        cairo_rectangle_list_destroy(clip);
+        return false;
+    }
+
+    cairo_surface_flush(s);
+    const auto* src = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s));
+    const int sstride = cairo_image_surface_get_stride(s) / 4;
+    auto px = [&](int x, int y) { return src[std::ptrdiff_t(y) * sstride + x]; };
+    // One entry per sample cell, a border of cells around the picture included: cell (x, y)
+    // samples source pixels x - 1 to x, y - 1 to y. Cells at the border are mixed (their samples
+    // extend the edge pixels outward). Opaque colours come first in the palette, then the others.
+    constexpr std::uint8_t kMixed = 255, kClear = 254;
+    const int cw = pw + 1;
+    if (flatFor_ != image.path) {
+        auto alike = [&](int x, int y) {
+            const std::uint32_t c = px(x, y);
+            return px(x + 1, y) == c && px(x, y + 1) == c && px(x + 1, y + 1) == c;
+        };
+        std::unordered_map<std::uint32_t, std::size_t> count;
+        for (int y = 0; y + 1 < ph; ++y)
+            for (int x = 0; x + 1 < pw; ++x)
+                if (alike(x, y) && px(x, y) != 0) ++count[px(x, y)];
+        std::vector<std::pair<std::size_t, std::uint32_t>> byUse;
+        for (auto [c, n] : count) byUse.emplace_back(n, c);
+        std::sort(byUse.begin(), byUse.end(), std::greater<>());
+        if (byUse.size() > kClear) byUse.resize(kClear);
+        std::stable_partition(byUse.begin(), byUse.end(), [](auto& e) { return (e.second >> 24) == 255; });
+        std::unordered_map<std::uint32_t, std::uint8_t> index{{0u, kClear}};
+        flatColours_.clear();
+        opaqueColours_ = 0;
+        for (auto [n, c] : byUse) {
+            index[c] = std::uint8_t(flatColours_.size());
+            flatColours_.push_back(c);
+            if ((c >> 24) == 255) ++opaqueColours_;
+        }
+        cells_.assign(std::size_t(cw) * std::size_t(ph + 1), kMixed);
+        for (int y = 0; y + 1 < ph; ++y)
+            for (int x = 0; x + 1 < pw; ++x)
+                if (alike(x, y))
+                    if (auto it = index.find(px(x, y)); it != index.end())
+                        cells_[std::size_t(y + 1) * std::size_t(cw) + std::size_t(x + 1)] = it->second;
+        flatFor_ = image.path;
+    }
+    turnedThisFrame_ = true;
+
+    // Target pixels the picture can reach.
+    double bx1 = HUGE_VAL, by1 = HUGE_VAL, bx2 = -HUGE_VAL, by2 = -HUGE_VAL;
+    for (auto [cx, cy] : {std::pair{0.0, 0.0}, {double(pw), 0.0}, {0.0, double(ph)}, {double(pw), double(ph)}}) {
+        cairo_matrix_transform_point(&m, &cx, &cy);
+        bx1 = std::min(bx1, cx), by1 = std::min(by1, cy), bx2 = std::max(bx2, cx), by2 = std::max(by2, cy);
+    }
+    const int tw = cairo_image_surface_get_width(target), th = cairo_image_surface_get_height(target);
+    const int tstride = cairo_image_surface_get_stride(target) / 4;
+    cairo_surface_flush(target);
+    auto* out = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target));
+    const std::uint8_t* cells = cells_.data();
+    const std::uint32_t* colours = flatColours_.data();
+    const int opaque = opaqueColours_;
+
+    // Picture coordinates in 16.16 fixed point, a step in x a pixel.
+    constexpr double kOne = 65536.0;
+    const auto du = static_cast<std::int64_t>(std::llround(inv.xx * kOne));
+    const auto dv = static_cast<std::int64_t>(std::llround(inv.yx * kOne));
+    const auto uEnd = std::uint64_t(pw) << 16, vEnd = std::uint64_t(ph) << 16;
+    // Narrows [k1, k2) to the steps k for which start + step * k lies in [0, end).
+    auto within = [](std::int64_t start, std::int64_t step, std::int64_t end, std::int64_t& k1, std::int64_t& k2) {
+        auto floorDiv = [](std::int64_t a, std::int64_t b) {
+            return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+        };
+        if (step == 0) {
+            if (start < 0 || start >= end) k2 = k1;
+        } else if (step > 0) {
+            k1 = std::max(k1, -floorDiv(start, step));  // ceil(-start / step)
+            k2 = std::min(k2, floorDiv(end - 1 - start, step) + 1);
+        } else {
+            k1 = std::max(k1, -floorDiv(end - 1 - start, -step));  // start + step k <= end - 1
+            k2 = std::min(k2, floorDiv(start, -step) + 1);         // start + step k >= 0
+        }
+    };
+    for (int i = 0; i < clip->num_rectangles; ++i) {
+        const cairo_rectangle_t& c = clip->rectangles[i];
+        // Pixels whose centres lie inside both the clip rectangle and the picture's box.
+        const int x1 = std::max({0, int(std::ceil(c.x + ox - 0.5)), int(std::floor(bx1))});
+        const int x2 = std::min({tw, int(std::ceil(c.x + ox + c.width - 0.5)), int(std::ceil(bx2))});
+        const int y1 = std::max({0, int(std::ceil(c.y + oy - 0.5)), int(std::floor(by1))});
+        const int y2 = std::min({th, int(std::ceil(c.y + oy + c.height - 0.5)), int(std::ceil(by2))});
+        if (x1 >= x2 || y1 >= y2) continue;
+        // Per row: where its first pixel samples the picture, and the pixels whose samples fall
+        // inside it (exactly: the loop below steps the same fixed-point values).
+        struct Row {
+            std::int64_t u, v;
+            int from, to;
+        };
+        std::vector<Row> rows(std::size_t(y2 - y1));
+        for (int y = y1; y < y2; ++y) {
+            Row& r = rows[std::size_t(y - y1)];
+            r.u = std::llround((inv.xx * (x1 + 0.5) + inv.xy * (y + 0.5) + inv.x0) * kOne);
+            r.v = std::llround((inv.yx * (x1 + 0.5) + inv.yy * (y + 0.5) + inv.y0) * kOne);
+            std::int64_t k1 = 0, k2 = x2 - x1;
+            within(r.u, du, std::int64_t(uEnd), k1, k2);
+            within(r.v, dv, std::int64_t(vEnd), k1, k2);
+            r.from = x1 + int(k1);
+            r.to = k1 < k2 ? x1 + int(k2) : r.from;
+        }
+        // The sample half a pixel before the centre, as bilinear sampling takes it: cell
+        // (xi + 1, yi + 1) for the source pixel (xi, yi) at or before it.
+        const std::uint8_t* cell0 = cells + cw + 1;
+        constexpr std::int64_t kHalf = 1 << 15;
+        // In tiles, so that the source pixels a tile reads stay in the cache whatever the angle.
+        constexpr int kTileWidth = 64, kTileHeight = 16;
+        for (int ty = y1; ty < y2; ty += kTileHeight)
+            for (int tx = x1; tx < x2; tx += kTileWidth)
+                for (int y = ty; y < std::min(ty + kTileHeight, y2); ++y) {
+                    const Row& r = rows[std::size_t(y - y1)];
+                    const int from = std::max(tx, r.from), to = std::min(tx + kTileWidth, r.to);
+                    if (from >= to) continue;
+                    std::int64_t su = r.u + du * (from - x1) - kHalf, sv = r.v + dv * (from - x1) - kHalf;
+                    std::uint32_t* row = out + std::ptrdiff_t(y) * tstride;
+                    for (int x = from; x < to; ++x, su += du, sv += dv) {
+                        const int xi = int(su >> 16), yi = int(sv >> 16);  // -1 to pw - 1, ph - 1
+                        const std::uint8_t cell = cell0[std::ptrdiff_t(yi) * cw + xi];
+                        if (cell < opaque) {
+                            row[x] = colours[cell];
+                            continue;
+                        }
+                        if (cell == kClear) continue;
+                        std::uint32_t p;
+                        if (cell != kMixed) {
+                            p = colours[cell];
+                        } else {
+                            const int xa = std::max(xi, 0), xb = std::min(xi + 1, pw - 1);
+                            const int ya = std::max(yi, 0), yb = std::min(yi + 1, ph - 1);
+                            p = bilinear(px(xa, ya), px(xb, ya), px(xa, yb), px(xb, yb), int((su >> 9) & 0x7f),
+                                         int((sv >> 9) & 0x7f));
+                        }
+                        const std::uint32_t alpha = p >> 24;
+                        if (alpha == 255)
+                            row[x] = p;
+                        else if (alpha != 0)
+                            row[x] = over(p, row[x]);
+                    }
+                }
+    }
+    cairo_rectangle_list_destroy(clip);
+    cairo_surface_mark_dirty(target);
+    return true;
 }
 
 PangoLayout* Painter::layoutFor(const TextKey& key, const ui::Font& font) {
@@ -285,6 +514,13 @@ void Painter::paintView(cairo_t* cr, const ui::View& v) {
     Presentation p = presentationAt(v, now_);
     const double alpha = p.alpha * v.stateOpacity();
     if (alpha <= 0.001) return;
+    // What this view and its children draw turns with it while its rotation is animating.
+    struct Turning {
+        bool& flag;
+        bool before;
+        ~Turning() { flag = before; }
+    } turning{turning_, turning_};
+    if (p.turning && p.rotation != 0) turning_ = true;
     const ui::Rect f = p.frame;
 
     cairo_save(cr);

@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "render/bitmap.h"
 #include "ui/image.h"
@@ -44,6 +46,8 @@ private:
     void paintView(cairo_t* cr, const ui::View& v);
     cairo_surface_t* surfaceFor(const ui::Image& image);
     void drawImage(cairo_t* cr, const ui::Image& image, ui::Rect dest, ui::Color tint);
+    bool drawTurningImage(cairo_t* cr, const ui::Image& image, cairo_surface_t* s, ui::Rect dest);
+    void dropTurningImage();
     void drawText(cairo_t* cr, const std::string& text, const ui::Font& font, ui::Color color, ui::Rect box,
                   ui::TextAlignment alignment, int lines, ui::LineBreakMode mode);
 
@@ -61,6 +65,19 @@ private:
     PangoLayout* layoutFor(const TextKey& key, const ui::Font& font);
     std::map<TextKey, PangoLayout*> layouts_;
     std::map<std::string, cairo_surface_t*> images_;  // by file path
+    // A picture turning under a running rotation (the lucky wheel mid-spin) is sampled by the
+    // painter itself: where the four source pixels around a sample are one colour (most of a
+    // picture) that colour is the bilinear result, read once; only the others are interpolated.
+    // At rest it is drawn as any other picture.
+    bool turning_ = false;  // painting a view whose rotation is animating, or a child of one
+    bool turnedThisFrame_ = false;
+    std::string flatFor_;  // the picture cells_ describe
+    // Per sample cell (four source pixels): the index in flatColours_ of the one colour they all
+    // have, or kMixed. A byte a cell keeps the map in the cache; colours of one colour's cells
+    // beyond the palette are counted as mixed (interpolated like the others, so no less exact).
+    std::vector<std::uint8_t> cells_;
+    std::vector<std::uint32_t> flatColours_;
+    int opaqueColours_ = 0;  // the first of flatColours_ are opaque
 };
 
 // One-off helpers with a fresh painter.

@@ -25,6 +25,14 @@ double bezier(double x1, double y1, double x2, double y2, double t) {
     return coord(y1, y2, s);
 }
 
+// Whether the animation is on its way (not yet started counts, not one that has ended and holds).
+bool running(const ui::AnimationRecord& r, double now) {
+    const ui::LayerAnimation& a = r.animation;
+    if (a.repeatsForever()) return true;
+    double total = std::max(a.duration, 1e-9) * (a.autoreverses ? 2 : 1) * std::max(1.0, a.repeatCount);
+    return now - r.startedAt - r.delay < total;
+}
+
 // The fraction of one pass reached, or nothing when the animation does not show now.
 bool fractionAt(const ui::AnimationRecord& r, double now, double& fraction) {
     const ui::LayerAnimation& a = r.animation;
@@ -103,6 +111,7 @@ Presentation presentationAt(const ui::View& v, double now) {
         const std::string& key = a.keyPath;
         if (key == "transform.rotation" || key == "transform.rotation.z") {
             p.rotation = val[0];
+            p.turning = running(r, now);
         } else if (key == "position" && val.size() >= 2) {
             p.frame.x = val[0] - p.frame.width / 2;
             p.frame.y = val[1] - p.frame.height / 2;

@@ -11,6 +11,7 @@ struct Presentation {
     ui::Rect frame;
     double rotation = 0;
     double alpha = 1;
+    bool turning = false;  // the rotation is a running animation's, not the view's own at rest
 };
 
 // `now` is in the seconds of the animation records (the monotonic clock).

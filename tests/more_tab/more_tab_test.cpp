@@ -223,6 +223,8 @@ TEST_F(MoreTab, VersionCheck) {
         {"status given as text", test::Reply::json({{"status", "1"}, {"info", "有新版"}, {"url", "http://a.b/c"}}), false,
          "更新通知|有新版|[立即更新][暂不更新]", {"http://a.b/c"}},
         {"no session", test::Reply::envelope(700, "请先登录"), false, "|请先登录|[确定]", {}},
+        {"another status", test::Reply::json({{"status", 2}, {"info", "暂无更新"}, {"url", "http://a.b/c"}}), false,
+         "|暂无更新|[确定]", {}},
         {"not a dictionary", test::Reply::json(Json::array({1, 2})), false, "<no alert>", {}},
         {"no network", newer("http://a.b/c"), true, "网络错误|请检查您的网络或稍后重试|[确定]", {}},
     };
@@ -240,6 +242,9 @@ TEST_F(MoreTab, VersionCheck) {
             EXPECT_EQ(h->server().lastRequestTo("Version/check").body, "version=1.0%20beta%263&os=ios&ajax=1");
         }
         auto alert = h->topAlert();
+        if (alert) {
+            EXPECT_EQ(alert->tag == 888, alert->buttons.size() == 2);
+        }
         if (alert && alert->tag == 888) {
             EXPECT_EQ(answerUpdate("立即更新"), c.opened);
             EXPECT_EQ(h->analyticsIds(), std::vector<std::string>{"updateVersion"});

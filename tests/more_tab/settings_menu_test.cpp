@@ -127,6 +127,9 @@ TEST_F(SettingsMenu, VersionCheck) {
         {"newer without data", test::Reply::json({{"status", 1}, {"info", "有新版"}}), "更新通知||[立即更新][暂不更新]",
          {}},
         {"current", test::Reply::envelope(0, "当前已是最新版本"), "|当前已是最新版本|[确定]", {}},
+        {"another status",
+         test::Reply::json({{"status", 2}, {"info", "暂无更新"}, {"url", "https://dl.example.com/tobrin.ipa"}}),
+         "|暂无更新|[确定]", {}},
         {"not a dictionary", test::Reply::text("oops"), "<no alert>", {}},
     };
     for (const auto& c : cases) {

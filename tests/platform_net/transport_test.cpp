@@ -54,6 +54,18 @@ protected:
             res.set_content("{}", "application/json");
         });
         s.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/bytes"); });
+        // Says in its headers how it was asked (a HEAD reply carries no body).
+        auto asked = [](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("X-Method", req.method);
+            res.set_header("X-Body", req.body);
+            res.set_header("X-Test", req.get_header_value("X-Test"));
+            res.set_content("ok", "text/plain");
+        };
+        s.Get("/asked", asked);
+        s.Post("/asked", asked);
+        s.Put("/asked", asked);
+        s.Delete("/asked", asked);
+        s.Patch("/asked", asked);
         s.Post("/wait", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(gate.wait() ? "released" : "late", "text/plain");
         });
@@ -122,6 +134,43 @@ TEST_F(TransportTest, HeadersAreSentButCannotSmuggleLines) {
     auto r = net::perform(req);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(bodyJson(r)["x"], "one");
+}
+
+// Requests one after another on one thread, each of another kind than the one before: each goes
+// with its own method, body and headers, nothing left over from the previous one.
+TEST_F(TransportTest, EachRequestGoesAsItselfWhateverCameBefore) {
+    struct Case {
+        const char* method;
+        std::optional<std::string> body;
+        const char* header;  // X-Test, "" for none
+        const char* sentBody;
+    } cases[] = {
+        {"PUT", "put=1", "one", "put=1"},
+        {"GET", std::nullopt, "", ""},
+        {"POST", "post=2", "", "post=2"},
+        {"HEAD", std::nullopt, "two", ""},
+        {"GET", std::nullopt, "", ""},
+        {"DELETE", std::nullopt, "", ""},
+        {"PATCH", "patch=3", "", "patch=3"},
+        {"POST", std::nullopt, "", ""},
+        {"DELETE", "gone=4", "", "gone=4"},
+        {"GET", std::nullopt, "three", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        net::HttpRequest req;
+        req.method = c.method;
+        req.url = srv.url("/asked");
+        req.body = c.body;
+        if (*c.header) req.headers = {{"X-Test", c.header}};
+        auto r = net::perform(req);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.header("X-Method"), c.method);
+        EXPECT_EQ(r.header("X-Body"), c.sentBody);
+        EXPECT_EQ(r.header("X-Test"), c.header);
+        EXPECT_EQ(r.body, std::string_view(c.method) == "HEAD" ? "" : "ok");
+    }
 }
 
 TEST_F(TransportTest, ServerDownFailsWithAnError) {

@@ -331,6 +331,68 @@ TEST_F(PainterTest, LayerAnimationsShowTheStateReachedAtTheClock) {
     EXPECT_TRUE(colorIs(held, {5, 5}, Color::white()));
 }
 
+// A picture turning under a rotation animation (the lucky wheel mid-spin) looks as the same picture
+// resting at the angle reached, within a few levels of a channel, at either scale, whole or cut
+// by its parent, over another colour, translucent where it is; once the spin ends it is drawn
+// exactly as a picture at rest.
+TEST_F(PainterTest, ATurningPictureLooksAsItWouldRestingAtThatAngle) {
+    auto picture = ui::Image::fromFile(std::string(TOBRIN_RESOURCES_DIR) + "/zhuanPan_yuan.png");
+    ASSERT_TRUE(picture);
+    // Over a colour, so that the translucent rim and the clear corners show what lies beneath.
+    auto scene = [&](bool clipped) {
+        auto root = std::make_shared<ui::View>(Rect{0, 0, 200, 200});
+        root->setBackgroundColor(Color::rgb255(40, 90, 160));
+        auto holder = std::make_shared<ui::View>(Rect{10, 20, 180, clipped ? 120.0 : 180.0});
+        holder->setClipsToBounds(clipped);
+        auto wheel = std::make_shared<ui::ImageView>(Rect{5, 5, 170, 170});
+        wheel->setImage(picture);
+        holder->addSubview(wheel);
+        root->addSubview(holder);
+        return std::pair{root, wheel};
+    };
+    struct Case {
+        double scale;
+        bool clipped;
+        double seconds;  // into a 2-second spin from 0.3 pi to 4.3 pi
+    } cases[] = {{2, false, 0.25}, {2, false, 1.1}, {1, false, 0.7}, {2, true, 1.6}, {1, true, 0.4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale) + (c.clipped ? ", clipped" : "") + " at " +
+                     std::to_string(c.seconds) + " s");
+        auto [root, wheel] = scene(c.clipped);
+        ui::LayerAnimation spin;
+        spin.keyPath = "transform.rotation";
+        spin.from = {0.3 * M_PI};
+        spin.to = {4.3 * M_PI};
+        spin.duration = 2;
+        spin.timing = "easeInEaseOut";
+        wheel->addAnimation(spin);
+        wheel->setRotation(4.3 * M_PI);
+        const double start = render::clockSeconds();
+        clock_->advanceSeconds(c.seconds);
+        const double angle = render::presentationAt(*wheel, render::clockSeconds()).rotation;
+        render::Painter painter(c.scale);
+        render::Bitmap turning = painter.paint(*root);
+
+        auto [still, stillWheel] = scene(c.clipped);
+        stillWheel->setRotation(angle);
+        render::Bitmap resting = render::Painter(c.scale).paint(*still);
+        auto apart = render::compare(turning, resting, 3);
+        EXPECT_TRUE(apart.within(0)) << apart.differingPixels << " pixels more than 3 apart, up to "
+                                     << apart.maxChannelDelta;
+        EXPECT_GT(render::compare(turning, render::Painter(c.scale).paint(*scene(c.clipped).first), 3)
+                      .differingPixels,
+                  1000)
+            << "the picture turned";
+
+        // The spin over, the same painter draws the resting picture as any picture at rest.
+        clock_->advanceSeconds(start + 2.1 - render::clockSeconds());
+        auto [after, afterWheel] = scene(c.clipped);
+        afterWheel->setRotation(4.3 * M_PI);
+        auto ended = render::compare(painter.paint(*root), render::Painter(c.scale).paint(*after), 0);
+        EXPECT_TRUE(ended.within(0)) << ended.differingPixels << " pixels differ at rest";
+    }
+}
+
 // With no timing given, a key-frame animation moves evenly between its values (a banner crawls at
 // one speed) and a basic one follows the default curve; a repeat count of kRepeatForever never ends.
 TEST_F(PainterTest, UntimedKeyFramesPaceEvenlyAndRepeatForEver) {

@@ -176,6 +176,7 @@ TEST_F(RecordLists, PagesFollowTheTotal) {
         }
         // The rows in the order the server sent them, pages one after the other.
         auto shown = rows();
+        ASSERT_EQ(shown.size(), static_cast<size_t>(c.rowsAfter.back() + 1)) << "record rows and the footer";
         for (int r = 0; r < c.rowsAfter.back(); ++r) {
             const std::string id = std::to_string(r + 1) + " | ";
             EXPECT_EQ(shown[static_cast<size_t>(r)].substr(0, id.size()), id);

@@ -1,6 +1,8 @@
 // The three request helpers against the fake server, row by row: what was sent, which alert, what
 // the caller got, and that overlay and indicator are gone afterwards. (The login screen that an
 // ended session opens is checked with the whole application in session_test.cpp.)
+#include <zlib.h>
+
 #include <chrono>
 
 #include "request_layer/layer_fixture.h"
@@ -21,7 +23,37 @@ const char* helperName(Helper h) {
     return "";
 }
 
-enum class Setup { Script, NetworkOff, ServerDown, TimeOut };
+// Capped: the setting max_reply_bytes is kCap for the row.
+enum class Setup { Script, NetworkOff, ServerDown, TimeOut, Capped };
+
+constexpr long long kCap = 64 * 1024;
+
+// A success envelope of exactly `size` bytes, its data a long text.
+Json envelopeOfSize(size_t size) {
+    Json j = Json::parse(R"({"status":1,"info":"成功","data":{"text":""}})");
+    const size_t bare = j.dump().size();
+    j["data"]["text"] = std::string(size - bare, 'A');
+    return j;
+}
+
+// The same body gzip-compressed, with the header that says so: the cap counts the bytes after
+// decompression, not the few that travel.
+test::Reply gzipped(const Json& value) {
+    const std::string plain = value.dump();
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, static_cast<uLong>(plain.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    z.avail_in = static_cast<uInt>(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    test::Reply r = test::Reply::text(out, "application/json; charset=utf-8");
+    r.headers.emplace_back("Content-Encoding", "gzip");
+    return r;
+}
 
 struct Outcome {
     bool sent;
@@ -62,6 +94,7 @@ protected:
             case Setup::NetworkOff: net::Reachability::force(net::NetworkStatus::NotReachable); break;
             case Setup::ServerDown: sys::Settings::shared().set("base_url", deadBaseUrl()); break;
             case Setup::TimeOut: advancer = advanceClockAfter(1, h == Helper::Dict ? 10.0 : 60.0); break;
+            case Setup::Capped: sys::Settings::shared().set("max_reply_bytes", kCap); break;
         }
 
         // While the request waits, the overlay covers the view with its label and the indicator is on.
@@ -82,7 +115,12 @@ protected:
         Json got = call(h, endpoint);
         if (advancer.joinable()) advancer.join();
 
-        EXPECT_EQ(got, expect.result);
+        // Compared whole, printed short: a row's reply may be a mebibyte.
+        auto brief = [](const Json& j) {
+            std::string d = j.dump();
+            return d.size() > 120 ? d.substr(0, 120) + "... (" + std::to_string(d.size()) + " bytes)" : d;
+        };
+        EXPECT_TRUE(got == expect.result) << "got " << brief(got) << "\nexpected " << brief(expect.result);
         EXPECT_EQ(takeAlerts(), expect.alerts);
         EXPECT_TRUE(overlays().empty()) << "overlay left on the view";
         EXPECT_FALSE(indicatorOn()) << "indicator left on";
@@ -112,6 +150,7 @@ protected:
         sys::RunLoop::main().drain();
         net::Reachability::force(net::NetworkStatus::ReachableViaWiFi);
         sys::Settings::shared().set("base_url", server_.baseUrl());
+        sys::Settings::shared().unset("max_reply_bytes");
     }
 };
 
@@ -123,6 +162,9 @@ TEST_F(FailureTable, EveryRowForEveryHelper) {
     const Json text700 = Json::parse(R"({"status":"700","info":"请先登录"})");
     const Json bare700 = Json::parse(R"({"status":700})");
     const Json other = Json::parse(R"({"status":0,"info":"参数错误"})");
+    const Json mebibyte = envelopeOfSize(1 << 20);
+    const Json atCap = envelopeOfSize(kCap);
+    const Json overCap = envelopeOfSize(kCap + 1);
 
     const Row rows[] = {
         {"success", Setup::Script, test::Reply::json(ok), {true, {}, ok}, {true, {}, ok}, {true, {}, ok}},
@@ -150,6 +192,12 @@ TEST_F(FailureTable, EveryRowForEveryHelper) {
          {true, {{"", "请先登录", {"确定"}}}, nullptr}, {true, {}, nullptr}, {true, {}, text700}},
         {"status 700 without info", Setup::Script, test::Reply::json(bare700),
          {true, {}, nullptr}, {true, {}, nullptr}, {true, {}, bare700}},
+        {"a 1 MiB reply", Setup::Script, test::Reply::json(mebibyte),
+         {true, {}, mebibyte}, {true, {}, mebibyte}, {true, {}, mebibyte}},
+        {"exactly max_reply_bytes once decompressed", Setup::Capped, gzipped(atCap),
+         {true, {}, atCap}, {true, {}, atCap}, {true, {}, atCap}},
+        {"a byte over max_reply_bytes once decompressed", Setup::Capped, gzipped(overCap),
+         {true, {kNetworkAlert}, nullptr}, {true, {kNetworkAlert}, nullptr}, {true, {}, nullptr}},
     };
     for (const auto& row : rows) {
         runRow(row, Helper::Action, row.action);

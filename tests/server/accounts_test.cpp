@@ -186,6 +186,18 @@ TEST_F(ServerTest, RecoveredPasswordTakesOverOnlyAtItsFirstLogin) {
         post("User/changepaypass", form({{"oldpass", m[1]}, {"newpass", "654321"}, {"newpass2", "654321"}}), b.cookie)
             .status(),
         1);
+
+    // A texted password still unused dies when the owner changes the password: whoever read the
+    // text cannot log in with it afterwards.
+    clock_->advance(61);
+    ASSERT_EQ(post("Public/getpass", form({{"mobile", a.mobile}})).status(), 1);
+    const std::string unused = texted_password();
+    ASSERT_EQ(post("User/changepass", form({{"oldpass", second}, {"newpass", "new-pass1"}, {"newpass2", "new-pass1"}}),
+                   b.cookie)
+                  .status(),
+              1);
+    EXPECT_EQ(login_with(unused).status(), 0);
+    EXPECT_EQ(login_with("new-pass1").status(), 1);
 }
 
 TEST_F(ServerTest, FailedLoginsBackOffPerAccount) {

@@ -37,11 +37,33 @@ TEST_F(ServerTest, SignInOnceADayWithStreakBonuses) {
 }
 
 TEST_F(ServerTest, LotteryNeedsTwentyPointsAndPaysAPrizeOfTheWheel) {
-    Account a = new_user("13900000021");
-    Reply poor = post("User/lottery", "", a.cookie);
-    EXPECT_EQ(poor.status(), 2);
-    ASSERT_EQ(postback(a.account, 1000, "t1").status(), 1);
     const std::set<int> wheel = {10, 20, 50, 100, 500, 1000, 2000};
+    // A draw costs 20 points: exactly 20 may spin, a point less may not.
+    struct Edge {
+        std::int64_t balance;
+        int status;
+    } edges[] = {{0, 2}, {19, 2}, {20, 1}};
+    int n = 0;
+    for (const auto& e : edges) {
+        Account u = new_user("1390000006" + std::to_string(n));
+        if (e.balance > 0) {
+            ASSERT_EQ(postback(u.account, e.balance, "edge" + std::to_string(n)).status(), 1);
+        }
+        ++n;
+        Reply r = post("User/lottery", "", u.cookie);
+        ASSERT_EQ(r.status(), e.status) << e.balance << ": " << r.body;
+        if (e.status == 1) {
+            int prize = r.envelope["data"]["lottery"];
+            EXPECT_TRUE(wheel.count(prize)) << prize;
+            EXPECT_EQ(r.envelope["data"]["restcoin"], std::to_string(prize)) << e.balance;
+        }
+        EXPECT_EQ(record(u)["restcoin"], e.status == 1 ? r.envelope["data"]["restcoin"].get<std::string>()
+                                                        : std::to_string(e.balance))
+            << e.balance;
+    }
+
+    Account a = new_user("13900000021");
+    ASSERT_EQ(postback(a.account, 1000, "t1").status(), 1);
     std::int64_t balance = 1000;
     for (int i = 0; i < 20; ++i) {
         Reply r = post("User/lottery", "", a.cookie);
@@ -264,7 +286,10 @@ TEST_F(PayoutTest, PayoutMayCostTheWholeBalanceAndNotAPointMore) {
         std::int64_t balance;
         int status;
         const char* left;
-    } cases[] = {{1000, 1, "0"}, {999, 0, "999"}};
+        const char* info;
+    } cases[] = {{1000, 1, "0", "兑换申请已提交，我们将在1到3个工作日内处理"},
+                 {999, 0, "999", "积分不足，无法兑换"},
+                 {500, 0, "500", "积分不足，无法兑换"}};
     int n = 0;
     for (const auto& c : cases) {
         Account a = new_user("1390000004" + std::to_string(n));
@@ -273,6 +298,7 @@ TEST_F(PayoutTest, PayoutMayCostTheWholeBalanceAndNotAPointMore) {
         q.paypass = a.pay_password;  // alipay, 10 yuan: 1000 points
         Reply r = pay(a, q);
         EXPECT_EQ(r.status(), c.status) << c.balance << ": " << r.body;
+        EXPECT_EQ(r.info(), c.info) << c.balance << ": " << r.body;
         EXPECT_EQ(record(a)["restcoin"], std::string(c.left)) << c.balance;
     }
 }
