@@ -34,19 +34,7 @@ free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-$server_cpus "$bin" --data-dir "$data" --port 0 >"$work/server.out" 2>"$work/server.err" &
-server_pid=$!
-for _ in $(seq 100); do grep -q '^port:' "$work/server.out" 2>/dev/null && break; sleep 0.1; done
-port="$(awk '/^port:/ {print $2}' "$work/server.out")"
-[ -n "$port" ] || { echo "server did not start:" >&2; cat "$work/server.err" >&2; exit 1; }
-base="http://127.0.0.1:$port/index.php"
-
-# The demo account, logged in, with points enough for every draw of the lottery runs.
-read -r account password < <(awk '/^demo account:/ {print $3, $5}' "$data/demo-account.txt")
-curl -s -c "$work/jar" -X POST "$base/Public/login" \
-  --data-urlencode "username=$account" --data-urlencode "password=$password" -d "ajax=1" >/dev/null
-sid="$(awk '$6 == "TOBRINSID" {print $7}' "$work/jar")"
-[ -n "$sid" ] || { echo "login failed" >&2; exit 1; }
+source "$here/server_start.sh"
 secret="$(awk -F' = ' '$1 == "postback_secret" {print $2}' "$data/server.conf")"
 for i in $(seq 30); do
   fields="network=youmi&user=$account&points=100000&txid=bench-$i"
