@@ -39,7 +39,9 @@ TEST_F(RegistrationFlood, OthersAreAnsweredWithinASecond) {
                     std::snprintf(mobile, sizeof mobile, "137%08d", (spread ? 10000 : 0) + t * 100 + i);
                     ++sent;
                     const std::string from = "127.0.1." + std::to_string(spread ? 1 + t : 1);
-                    Reply r = post_from(from, "Public/reg", form({{"mobile", mobile}}));
+                    // A queued registration may wait long on a loaded or sanitized build; it must come,
+                    // not come quickly: only the others' draws are held to a time.
+                    Reply r = post_from(from, "Public/reg", form({{"mobile", mobile}}), "", 60000);
                     std::lock_guard lock(mu);
                     flood.push_back(r);
                 }

@@ -98,7 +98,7 @@ std::string ServerTest::raw(const std::string& request) {
 }
 
 Reply ServerTest::post_from(const std::string& from, const std::string& path, const std::string& body,
-                            const std::string& cookie) {
+                            const std::string& cookie, int reply_ms) {
     RawClient c(port_, from);
     std::string req = "POST /index.php/" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
                       (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") +
@@ -106,7 +106,7 @@ Reply ServerTest::post_from(const std::string& from, const std::string& path, co
                       std::to_string(body.size()) + "\r\n\r\n" + body;
     Reply out;
     if (!c.send(req)) return out;
-    std::string text = c.reply();
+    std::string text = c.reply(reply_ms);
     auto head_end = text.find("\r\n\r\n");
     if (head_end == std::string::npos) return out;
     out.http = std::atoi(text.c_str() + text.find(' ') + 1);

@@ -77,7 +77,7 @@ protected:
     Reply post(const std::string& path, const std::string& body, const std::string& cookie = "");
     // The same from another address of this machine, over a connection of its own.
     Reply post_from(const std::string& from, const std::string& path, const std::string& body,
-                    const std::string& cookie = "");
+                    const std::string& cookie = "", int reply_ms = 5000);
     Reply get(const std::string& path);
     // Raw bytes on a new connection; answers the whole HTTP reply text.
     std::string raw(const std::string& request);
