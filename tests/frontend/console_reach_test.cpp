@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "earning_hub/hub_support.h"
+#include "frontend/mine_tab.h"
 #include "frontend/screen_reader.h"
 #include "services/offer_walls.h"
 #include "support/app_harness.h"
@@ -17,9 +18,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-void dismissAlerts(test::AppHarness& h) {
-    while (h.topAlert()) h.tapAlertButton(0);
-}
+using frontend_test::dismissAlerts;
 
 // The alert block of the screen text, from its title line to its buttons.
 std::string alertBlock(const std::string& screen) {
@@ -67,22 +66,7 @@ TEST(ConsoleAlerts, TheFieldOfTheForgottenPasswordAlertListsAndTakesTyping) {
 // Logged in on the mine tab, whose list scrolls under the navigation bar and stops above the tab bar.
 struct MineTab {
     test::AppHarness h;
-    MineTab() {
-        const Json record{{"id", "1001"},     {"nickname", "阿明"}, {"pid", "5"},       {"coin", "120"},
-                          {"costcoin", "20"}, {"restcoin", "100"},  {"coinnum", "7"},  {"banknum", "2"},
-                          {"tuiguangnum", "3"}, {"userip", "10.0.0.9"}};
-        h.server().script("Public/login", test::Reply::envelope(1, "登录成功", record));
-        h.server().script("User/getuserinfo", test::Reply::envelope(1, "", record));
-        dismissAlerts(h);
-        h.tapTab(1);
-        h.advance(1);
-        h.tap("请输入Tobrin号/手机号");
-        h.type("1001");
-        h.tap("请输入密码");
-        h.type("secret");
-        h.tap("登录");
-        h.advance(1);
-    }
+    MineTab() { frontend_test::logInOnMineTab(h); }
 };
 
 // A text the screen lists that a finger cannot reach: the console says what lies over it and what

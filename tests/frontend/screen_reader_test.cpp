@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "frontend/mine_tab.h"
 #include "frontend/screen_reader.h"
 #include "support/app_harness.h"
 #include "ui/alert_view.h"
@@ -33,10 +34,7 @@ void expectInOrder(const std::string& text, const std::vector<std::string>& part
     }
 }
 
-// The home tab's list gets the scriptable server's default refusal: its alert is not what is read here.
-void dismissAlerts(test::AppHarness& h) {
-    while (h.topAlert()) h.tapAlertButton(0);
-}
+using frontend_test::dismissAlerts;
 
 TEST(ScreenReader, ButtonsReadAsTheirTitleTheWordsInTheirPictureOrThePictureName) {
     test::AppHarness h;
@@ -92,20 +90,7 @@ TEST(ScreenReader, AlertMessagesReadLineByLine) {
 // lies below the fold and is listed after the visible ones with the drag that brings it in.
 TEST(ScreenReader, RowsOutOfSightFollowTheVisibleOnesWithTheWayToThem) {
     test::AppHarness h;
-    const Json record{{"id", "1001"},  {"nickname", "阿明"}, {"pid", "5"},  {"coin", "120"},
-                      {"costcoin", "20"}, {"restcoin", "100"}, {"coinnum", "7"}, {"banknum", "2"},
-                      {"tuiguangnum", "3"}, {"userip", "10.0.0.9"}};
-    h.server().script("Public/login", test::Reply::envelope(1, "登录成功", record));
-    h.server().script("User/getuserinfo", test::Reply::envelope(1, "", record));
-    dismissAlerts(h);
-    h.tapTab(1);
-    h.advance(1);
-    h.tap("请输入Tobrin号/手机号");
-    h.type("1001");
-    h.tap("请输入密码");
-    h.type("secret");
-    h.tap("登录");
-    h.advance(1);
+    frontend_test::logInOnMineTab(h);
 
     std::string screen = h.screenText();
     // The table's rows, those out of sight included, come before the tab bar.
