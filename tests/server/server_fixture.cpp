@@ -6,6 +6,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -159,11 +161,17 @@ std::string RawClient::reply(int cap_ms) {
     for (;;) {
         auto head_end = buffer_.find("\r\n\r\n");
         if (head_end != std::string::npos) {
+            // Parsed by hand: std::regex fills the locale's shared narrow cache, which
+            // races between the threads that read replies side by side.
             std::size_t length = 0;
-            std::smatch m;
             std::string head = buffer_.substr(0, head_end);
-            if (std::regex_search(head, m, std::regex("\r\n[Cc]ontent-[Ll]ength: *(\\d+)")))
-                length = std::stoul(m[1]);
+            std::transform(head.begin(), head.end(), head.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (auto at = head.find("\r\ncontent-length:"); at != std::string::npos) {
+                auto digits = head.find_first_not_of(' ', at + 17);
+                if (digits != std::string::npos && std::isdigit(static_cast<unsigned char>(head[digits])))
+                    length = std::stoul(head.substr(digits));
+            }
             if (buffer_.size() >= head_end + 4 + length) {
                 std::string whole = buffer_.substr(0, head_end + 4 + length);
                 buffer_.erase(0, whole.size());
