@@ -11,6 +11,7 @@
 #include "code/content/PersonMsg/PersonMsgViewController.h"
 #include "code/utility/account/AccountController.h"
 #include "support/app_harness.h"
+#include "support/logged_in_app.h"
 #include "sys/settings.h"
 #include "services/analytics.h"
 #include "ui/input.h"
@@ -20,13 +21,9 @@ namespace accounttest {
 using Json = nlohmann::ordered_json;
 
 // A record as the server sends it after a login.
-inline Json record(Json pid = "5") {
-    return Json{{"id", "1001"},  {"nickname", "阿明"}, {"pid", pid},         {"coin", "120"},
-                {"costcoin", "20"}, {"restcoin", "100"}, {"coinnum", "7"}, {"banknum", "2"},
-                {"tuiguangnum", "3"}, {"userip", "10.0.0.9"}};
-}
+inline Json record(Json pid = "5") { return test::accountRecord(std::move(pid)); }
 
-class AccountTest : public ::testing::Test {
+class AccountTest : public test::AppTest {
 public:
     // Settings fixed before launch so the device facts are known.
     static test::HarnessOptions options() {
@@ -35,15 +32,7 @@ public:
         o.settings["phone_number"] = "13912345678";
         return o;
     }
-    void SetUp() override {
-        h = std::make_unique<test::AppHarness>(options());
-        dismissLaunchAlerts(*h);
-    }
-    // The home tab's channel list gets the fake server's default refusal, whose alert is not ours.
-    static void dismissLaunchAlerts(test::AppHarness& harness) {
-        while (harness.topAlert()) harness.tapAlertButton(0);
-    }
-    void TearDown() override { h.reset(); }
+    void SetUp() override { start(options()); }
 
     // Opens the mine tab while logged out: the personal centre pushes its login screen at once.
     std::shared_ptr<LoginViewController> openLoginFromCentre() {
@@ -105,8 +94,6 @@ public:
         auto a = h->topAlert();
         return a ? a->message : std::string("<no alert>");
     }
-
-    std::unique_ptr<test::AppHarness> h;
 };
 
 }  // namespace accounttest

@@ -244,7 +244,7 @@ TEST(LoginPrefill, AccountPasswordAndTheMoveOfUD102) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::AppHarness h;
-        AccountTest::dismissLaunchAlerts(h);
+        test::dismissAlerts(h);
         auto& defaults = sys::UserDefaults::standard();
         if (c.ud101) defaults.setString("UD101", *c.ud101);
         if (c.ud102) defaults.setObject("UD102", *c.ud102);

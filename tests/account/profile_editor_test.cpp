@@ -39,9 +39,7 @@ protected:
     // A fresh launch, logged in from the mine tab with `rec`; the editor as the user reaches it: at
     // once when the record has no inviter, otherwise by the settings menu's first row.
     std::shared_ptr<BaseSettingViewController> openEditor(const Json& rec) {
-        h.reset();  // one application at a time
-        h = std::make_unique<test::AppHarness>(options());
-        dismissLaunchAlerts(*h);
+        start(options());
         loginFromCentre(rec);
         if (!h->topScreenAs<BaseSettingViewController>()) openFromMenu();
         auto editor = h->topScreenAs<BaseSettingViewController>();

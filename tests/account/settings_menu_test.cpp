@@ -279,9 +279,7 @@ TEST_F(SettingsLayouts, TablesBySystemVersion) {
     for (const std::string version : {"6.1", "7.0"}) {
         auto o = options();
         o.systemVersion = version;
-        h.reset();  // one application at a time
-        h = std::make_unique<test::AppHarness>(o);
-        dismissLaunchAlerts(*h);
+        start(o);
         loginFromCentre(accounttest::record());
         h->tap("mine_setinfo_normal");
         h->advance(1);

@@ -3,6 +3,7 @@
 #include "code/utility/account/AccountController.h"
 #include "hub_support.h"
 #include "services/analytics.h"
+#include "support/logged_in_app.h"
 #include "sys/log.h"
 #include "sys/notification_center.h"
 #include "sys/settings.h"
@@ -61,8 +62,7 @@ const char* labelOf(int row) {
 
 void logIn(bool in) {
     if (in) {
-        AccountController::setAccountInfo(Json{{"id", 42}, {"username", "u42"}});
-        AccountController::setAccountState(1);
+        test::logIn(Json{{"id", 42}, {"username", "u42"}});
     } else {
         AccountController::logout();
     }

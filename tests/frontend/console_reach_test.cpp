@@ -6,10 +6,10 @@
 #include <regex>
 
 #include "earning_hub/hub_support.h"
-#include "frontend/mine_tab.h"
 #include "frontend/screen_reader.h"
 #include "services/offer_walls.h"
 #include "support/app_harness.h"
+#include "support/logged_in_app.h"
 #include "ui/alert_view.h"
 #include "ui/control.h"
 #include "ui/label.h"
@@ -18,7 +18,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-using frontend_test::dismissAlerts;
+using test::dismissAlerts;
 
 // The alert block of the screen text, from its title line to its buttons.
 std::string alertBlock(const std::string& screen) {
@@ -66,7 +66,7 @@ TEST(ConsoleAlerts, TheFieldOfTheForgottenPasswordAlertListsAndTakesTyping) {
 // Logged in on the mine tab, whose list scrolls under the navigation bar and stops above the tab bar.
 struct MineTab {
     test::AppHarness h;
-    MineTab() { frontend_test::logInOnMineTab(h); }
+    MineTab() { test::logInOnMineTab(h); }
 };
 
 // A text the screen lists that a finger cannot reach: the console says what lies over it and what

@@ -4,9 +4,9 @@
 
 #include <regex>
 
-#include "frontend/mine_tab.h"
 #include "frontend/screen_reader.h"
 #include "support/app_harness.h"
+#include "support/logged_in_app.h"
 #include "ui/alert_view.h"
 #include "ui/control.h"
 #include "ui/image_view.h"
@@ -34,7 +34,7 @@ void expectInOrder(const std::string& text, const std::vector<std::string>& part
     }
 }
 
-using frontend_test::dismissAlerts;
+using test::dismissAlerts;
 
 TEST(ScreenReader, ButtonsReadAsTheirTitleTheWordsInTheirPictureOrThePictureName) {
     test::AppHarness h;
@@ -90,7 +90,7 @@ TEST(ScreenReader, AlertMessagesReadLineByLine) {
 // lies below the fold and is listed after the visible ones with the drag that brings it in.
 TEST(ScreenReader, RowsOutOfSightFollowTheVisibleOnesWithTheWayToThem) {
     test::AppHarness h;
-    frontend_test::logInOnMineTab(h);
+    test::logInOnMineTab(h);
 
     std::string screen = h.screenText();
     // The table's rows, those out of sight included, come before the tab bar.

@@ -1,7 +1,7 @@
 #pragma once
 // Shared steps of the More tab's tests (the tab, the lucky wheel, the older settings menu): the
-// harness on a later launch, rows read and tapped as a person would, the highlight read from the
-// painted screen.
+// application on a later launch (logged in by the tests that need it), rows read and tapped as a
+// person would, the highlight read from the painted screen.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,7 +13,7 @@
 #include "code/utility/account/AccountController.h"
 #include "render/bitmap.h"
 #include "services/analytics.h"
-#include "support/app_harness.h"
+#include "support/logged_in_app.h"
 #include "support/table_text.h"
 #include "ui/label.h"
 #include "ui/table_view.h"
@@ -22,7 +22,7 @@ namespace moretest {
 
 using Json = nlohmann::ordered_json;
 
-class MoreTest : public ::testing::Test {
+class MoreTest : public test::AppTest {
 protected:
     static test::HarnessOptions options() {
         test::HarnessOptions o;
@@ -30,21 +30,6 @@ protected:
         return o;
     }
     void SetUp() override { start(options()); }
-    void TearDown() override { h.reset(); }
-
-    void start(const test::HarnessOptions& o) {
-        h.reset();
-        h = std::make_unique<test::AppHarness>(o);
-        // The home tab's channel list gets the fake server's default refusal, whose alert is not ours.
-        while (h->topAlert()) h->tapAlertButton(0);
-        h->server().clearRequests();
-        services::Analytics::shared().clear();
-    }
-    // Logged in with the account 1001 (the login itself is another screen's business).
-    static void logIn() {
-        AccountController::setAccountState(1);
-        AccountController::setAccountInfo(Json{{"id", "1001"}, {"coin", "500"}});
-    }
 
     // The names of a menu's rows, section by section, as they show.
     static std::vector<std::string> rowNames(ui::TableView& table) { return test::rowTexts(table); }
@@ -66,11 +51,6 @@ protected:
         for (auto& b : a->buttons) buttons += "[" + b + "]";
         return a->title + "|" + a->message + "|" + buttons;
     }
-    void dismissAlerts() {
-        while (h->topAlert()) h->tapAlertButton(0);
-    }
-
-    std::unique_ptr<test::AppHarness> h;
 };
 
 }  // namespace moretest

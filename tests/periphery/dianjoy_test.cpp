@@ -11,21 +11,21 @@
 #include "services/analytics.h"
 #include "services/offer_walls.h"
 #include "support/app_harness.h"
+#include "support/logged_in_app.h"
 
 namespace {
 
 using services::DianJoyClient;
 
-class DianJoyTest : public ::testing::Test {
+class DianJoyTest : public test::AppTest {
 protected:
     void SetUp() override { start(false); }
     void start(bool tall) {
         test::HarnessOptions o;
         o.tallScreen = tall;
-        o.launch = false;
-        h = std::make_unique<test::AppHarness>(o);
-        h->server().script("Public/adlist", test::Reply::envelope(1, "", {{"adlist", nlohmann::json::array()}}));
-        h->launch();
+        AppTest::start(o, [](test::FakeServer& s) {
+            s.script("Public/adlist", test::Reply::envelope(1, "", {{"adlist", nlohmann::json::array()}}));
+        });
     }
     // Opens the wall the way the home tab's handler would; the landing page is still loading.
     std::weak_ptr<DianJoyViewController> open() {
@@ -45,8 +45,6 @@ protected:
         for (auto& c : DianJoyClient::shared().calls()) out.push_back(c.name + (c.args.empty() ? "" : " " + c.args.dump()));
         return out;
     }
-
-    std::unique_ptr<test::AppHarness> h;
 };
 
 TEST_F(DianJoyTest, OpensWithTheBarsHiddenAndClosesInOrder) {
@@ -117,8 +115,7 @@ TEST_F(DianJoyTest, TheWallViewIsAPhoneFrameShorterThanTheScreen) {
 }
 
 TEST_F(DianJoyTest, TheLoggedInUserIsGivenAndEarnsThroughTheNetwork) {
-    AccountController::setAccountInfo(nlohmann::ordered_json{{"id", "42"}});
-    AccountController::setAccountState(1);
+    logIn(nlohmann::ordered_json{{"id", "42"}});
     std::vector<services::OfferCompletion> reported;
     DianJoyClient::shared().reportCompletion = [&](const services::OfferCompletion& c, services::OfferReportDone) {
         reported.push_back(c);

@@ -13,6 +13,7 @@
 #include "code/utility/account/AccountController.h"
 #include "services/analytics.h"
 #include "support/app_harness.h"
+#include "support/logged_in_app.h"
 #include "support/hostile_pages.h"
 #include "sys/runloop.h"
 #include "ui/navigation_controller.h"
@@ -40,16 +41,15 @@ const char* const kPromotePage =
 const char* const kNextPage =
     "<title>第二页</title><button onclick=\"myjs.runOnAndroidJavaScript('第二页')\">再分享</button>";
 
-class PromoteWebTest : public ::testing::Test {
+class PromoteWebTest : public test::AppTest {
 protected:
     void SetUp() override { start({}); }
-    void start(test::HarnessOptions o) {
-        o.launch = false;
-        h = std::make_unique<test::AppHarness>(o);
-        h->server().script("Public/adlist", test::Reply::envelope(1, "", {{"adlist", nlohmann::json::array()}}));
-        h->server().script("Page/promote", test::Reply::text(kPromotePage));
-        h->server().script("Page/next", test::Reply::text(kNextPage));
-        h->launch();
+    void start(const test::HarnessOptions& o) {
+        AppTest::start(o, [](test::FakeServer& s) {
+            s.script("Public/adlist", test::Reply::envelope(1, "", {{"adlist", nlohmann::json::array()}}));
+            s.script("Page/promote", test::Reply::text(kPromotePage));
+            s.script("Page/next", test::Reply::text(kNextPage));
+        });
     }
     std::shared_ptr<PromoteWebController> open() {
         auto screen = std::dynamic_pointer_cast<PromoteWebController>(h->open("PromoteWebController"));
@@ -70,12 +70,7 @@ protected:
             if (e.id == "createPackage") out.push_back(e.label.value_or("<none>"));
         return out;
     }
-    void logIn(const std::string& id) {
-        AccountController::setAccountInfo(nlohmann::ordered_json{{"id", id}, {"nickname", "阿明"}});
-        AccountController::setAccountState(1);
-    }
-
-    std::unique_ptr<test::AppHarness> h;
+    void logIn(const std::string& id) { AppTest::logIn(nlohmann::ordered_json{{"id", id}, {"nickname", "阿明"}}); }
 };
 
 TEST_F(PromoteWebTest, TheBrowserTitledWithShareAndBackShowsTheBar) {

@@ -6,6 +6,7 @@
 #include "code/content/More/RichListViewController.h"
 #include "code/content/PersonMsg/LoginViewController.h"
 #include "support/app_harness.h"
+#include "support/logged_in_app.h"
 #include "sys/runloop.h"
 #include "ui/alert_view.h"
 
@@ -27,14 +28,9 @@ const Kind kKinds[] = {
 
 Json rows(std::initializer_list<Json> list) { return Json{{"data", Json(list)}, {"total", list.size()}}; }
 
-class Rankings : public ::testing::Test {
+class Rankings : public test::AppTest {
 protected:
-    void SetUp() override {
-        h = std::make_unique<test::AppHarness>();
-        // The home tab's list gets the fake server's default refusal; its alert is not ours.
-        while (h->topAlert()) h->tapAlertButton(0);
-        h->server().clearRequests();
-    }
+    void SetUp() override { start(); }
 
     // Opens the ranking on the home tab; answers the table it shows (nullptr when none).
     std::shared_ptr<ui::TableView> open(const Kind& kind) {
@@ -53,7 +49,6 @@ protected:
         return {cell->ZhangHao_Label()->text(), cell->middleLabel()->text(), cell->MingCi_Label()->text()};
     }
 
-    std::unique_ptr<test::AppHarness> h;
     std::shared_ptr<WeeklyRankViewController> screen;
 };
 

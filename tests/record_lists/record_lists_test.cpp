@@ -15,6 +15,7 @@
 #include "code/content/PersonMsg/RecordListViewController.h"
 #include "code/content/PersonMsg/wealthCenter/MoneyRecordViewController.h"
 #include "support/app_harness.h"
+#include "support/logged_in_app.h"
 #include "support/table_text.h"
 #include "sys/runloop.h"
 #include "sys/settings.h"
@@ -38,7 +39,7 @@ Json entries(int first, int count) {
 
 test::Reply page(const Json& rows, Json total) { return test::Reply::envelope(1, "", {{"data", rows}, {"total", total}}); }
 
-class RecordLists : public ::testing::Test {
+class RecordLists : public test::AppTest {
 protected:
     void SetUp() override {
         // Dates show in the users' zone, UTC+8.
@@ -46,10 +47,7 @@ protected:
         savedTz_ = old ? std::optional<std::string>(old) : std::nullopt;
         setenv("TZ", "Asia/Shanghai", 1);
         tzset();
-        h = std::make_unique<test::AppHarness>();
-        // The home tab's channel list gets the fake server's default refusal.
-        while (h->topAlert()) h->tapAlertButton(0);
-        h->server().clearRequests();
+        start();
     }
     void TearDown() override {
         h.reset();
@@ -94,7 +92,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<test::AppHarness> h;
     std::optional<std::string> savedTz_;
 };
 

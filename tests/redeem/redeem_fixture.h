@@ -12,7 +12,7 @@
 #include "code/content/Setting/RedeemViewController.h"
 #include "code/utility/account/AccountController.h"
 #include "services/analytics.h"
-#include "support/app_harness.h"
+#include "support/logged_in_app.h"
 #include "support/payout_cases.h"
 
 namespace redeemtest {
@@ -22,7 +22,8 @@ using Json = nlohmann::ordered_json;
 inline const char* const kSignKey = "0123456789abcdef0123456789";
 inline constexpr int kRedeemTab = 3;
 
-class RedeemTest : public ::testing::Test {
+// Logged in as account 1001 from every start.
+class RedeemTest : public test::AppTest {
 protected:
     static test::HarnessOptions options() {
         test::HarnessOptions o;
@@ -31,17 +32,9 @@ protected:
         return o;
     }
     void SetUp() override { start(options()); }
-    void TearDown() override { h.reset(); }
-
     void start(const test::HarnessOptions& o) {
-        h.reset();
-        h = std::make_unique<test::AppHarness>(o);
-        // The home tab's channel list gets the fake server's default refusal, whose alert is not ours.
-        dismissAlerts();
-        h->server().clearRequests();
-        services::Analytics::shared().clear();
-        AccountController::setAccountState(1);
-        AccountController::setAccountInfo(Json{{"id", "1001"}, {"coin", "500"}});
+        AppTest::start(o);
+        logIn();
     }
 
     std::shared_ptr<RedeemViewController> redeemTab() {
@@ -74,11 +67,6 @@ protected:
         auto a = h->topAlert();
         return a ? a->title + "|" + a->message : "<no alert>";
     }
-    void dismissAlerts() {
-        while (h->topAlert()) h->tapAlertButton(0);
-    }
-
-    std::unique_ptr<test::AppHarness> h;
 };
 
 }  // namespace redeemtest

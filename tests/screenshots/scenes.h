@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "code/utility/account/AccountController.h"
 #include "support/app_harness.h"
+#include "support/logged_in_app.h"
 
 namespace shots {
 
@@ -70,8 +70,7 @@ inline void scriptAccount(test::FakeServer& s) {
 
 // Logged in, the mine tab, its settings button: the settings menu.
 inline void openSettingsMenu(test::AppHarness& h) {
-    AccountController::setAccountState(1);
-    AccountController::setAccountInfo(nlohmann::ordered_json{{"id", "1001"}, {"pid", "5"}});
+    test::logIn(nlohmann::ordered_json{{"id", "1001"}, {"pid", "5"}});
     h.tapTab(1);
     h.advance(1);
     h.tap("mine_setinfo_normal");
@@ -88,8 +87,7 @@ inline nlohmann::ordered_json profileRecord() {
 // Logged in with `record` (which the centre's refresh also answers), the settings menu, its first row.
 inline void openProfileEditor(test::AppHarness& h, const nlohmann::ordered_json& record) {
     h.server().script("User/getuserinfo", test::Reply::envelope(1, "", record));
-    AccountController::setAccountState(1);
-    AccountController::setAccountInfo(record);
+    test::logIn(record);
     h.tapTab(1);
     h.advance(1);
     h.tap("mine_setinfo_normal");

@@ -13,6 +13,7 @@
 #include "code/utility/account/AccountController.h"
 #include "render/presentation.h"
 #include "support/app_harness.h"
+#include "support/logged_in_app.h"
 #include "support/payout_cases.h"
 #include "ui/text_field.h"
 #include "ui/text_view.h"
@@ -25,26 +26,15 @@ const Json kRecord{{"id", "1001"},    {"nickname", "阿明"},   {"pid", "5"},   
                    {"costcoin", "20"}, {"restcoin", "100"}, {"coinnum", "7"}, {"banknum", "2"},
                    {"tuiguangnum", "3"}};
 
-class MemoryWarning : public ::testing::Test {
+class MemoryWarning : public test::AppTest {
 public:
     void start(const std::string& systemVersion, bool loggedIn) {
         test::HarnessOptions o;
         o.systemVersion = systemVersion;
         o.settings["pay_sign_key"] = "0123456789abcdef0123456789";
-        h.reset();  // one application at a time
-        h = std::make_unique<test::AppHarness>(o);
-        // The home tab's channel list gets the fake server's default refusal, whose alert is not ours.
-        dismissAlerts();
+        AppTest::start(o);
         h->server().script("User/getuserinfo", test::Reply::envelope(1, "", kRecord));
-        if (loggedIn) {
-            AccountController::setAccountState(1);
-            AccountController::setAccountInfo(kRecord);
-        }
-    }
-    void TearDown() override { h.reset(); }
-
-    void dismissAlerts() {
-        while (h->topAlert()) h->tapAlertButton(0);
+        if (loggedIn) logIn(kRecord);
     }
     void tap(const std::string& text) {
         h->tap(text);
@@ -85,8 +75,6 @@ public:
         }
         return render::presentationAt(*line, render::clockSeconds()).frame.x;
     }
-
-    std::unique_ptr<test::AppHarness> h;
 };
 
 // One screen that lets go of something of the person's with its view.
