@@ -506,59 +506,64 @@ std::int64_t count_of(Db& db, const char* sql, std::int64_t user) {
     return st.integer(0);
 }
 
-json pay_log(Call& c) {
+// One page of the caller's own rows, as every record list asks for it: page `n` of `perPage`
+// rows from `select` (bound to the user, the page size and the offset, so it ends in
+// "LIMIT ? OFFSET ?"), each row made by `row`, with the total that `count` finds for the user.
+template <class Row>
+json user_page(Call& c, const char* select, const char* count, Row row) {
     std::int64_t n = page_number(c.form), per = page_size(c.form);
     json rows = json::array();
-    Stmt st(c.db,
-            "SELECT id, paytype, account, holder, amount, coin, state, addtime FROM payouts "
-            "WHERE user_id = ? ORDER BY id DESC LIMIT ? OFFSET ?");
+    Stmt st(c.db, select);
     st.with(*c.user, per, (n - 1) * per);
-    while (st.step()) {
-        const PayKind* kind = &kPayKinds[0];
-        for (const auto& k : kPayKinds)
-            if (st.text(1) == k.type) kind = &k;
-        std::string amount = std::to_string(st.integer(4)) + (std::string_view(kind->type) == "qq" ? "个Q币" : "元");
-        std::string state = st.text(6) == "pending" ? "处理中" : st.text(6);
-        rows.push_back(json{
-            {"id", std::to_string(st.integer(0))},
-            {"paytype", kind->type},
-            {"amount", amount},
-            {"addtime", st.integer(7)},
-            {"content22", payout_text(*kind, st.text(2), st.text(3), st.integer(4), st.integer(5)) + "，" + state}});
-    }
-    return ok("", page_data(rows, count_of(c.db, "SELECT COUNT(*) FROM payouts WHERE user_id = ?", *c.user)));
+    while (st.step()) rows.push_back(row(static_cast<const Stmt&>(st)));
+    return ok("", page_data(std::move(rows), count_of(c.db, count, *c.user)));
+}
+
+json pay_log(Call& c) {
+    return user_page(
+        c,
+        "SELECT id, paytype, account, holder, amount, coin, state, addtime FROM payouts "
+        "WHERE user_id = ? ORDER BY id DESC LIMIT ? OFFSET ?",
+        "SELECT COUNT(*) FROM payouts WHERE user_id = ?", [](const Stmt& st) {
+            const PayKind* kind = &kPayKinds[0];
+            for (const auto& k : kPayKinds)
+                if (st.text(1) == k.type) kind = &k;
+            std::string amount =
+                std::to_string(st.integer(4)) + (std::string_view(kind->type) == "qq" ? "个Q币" : "元");
+            std::string state = st.text(6) == "pending" ? "处理中" : st.text(6);
+            return json{{"id", std::to_string(st.integer(0))},
+                        {"paytype", kind->type},
+                        {"amount", amount},
+                        {"addtime", st.integer(7)},
+                        {"content22",
+                         payout_text(*kind, st.text(2), st.text(3), st.integer(4), st.integer(5)) + "，" + state}};
+        });
 }
 
 json coinlog(Call& c) {
-    std::int64_t n = page_number(c.form), per = page_size(c.form);
-    json rows = json::array();
-    Stmt st(c.db, "SELECT id, coin, content, addtime FROM coinlog WHERE user_id = ? ORDER BY id DESC LIMIT ? OFFSET ?");
-    st.with(*c.user, per, (n - 1) * per);
-    while (st.step()) {
-        std::int64_t coin = st.integer(1);
-        rows.push_back(json{{"id", std::to_string(st.integer(0))},
-                            {"coin", (coin > 0 ? "+" : "") + std::to_string(coin)},
-                            {"content", st.text(2)},
-                            {"addtime", st.integer(3)}});
-    }
-    return ok("", page_data(rows, count_of(c.db, "SELECT COUNT(*) FROM coinlog WHERE user_id = ?", *c.user)));
+    return user_page(
+        c, "SELECT id, coin, content, addtime FROM coinlog WHERE user_id = ? ORDER BY id DESC LIMIT ? OFFSET ?",
+        "SELECT COUNT(*) FROM coinlog WHERE user_id = ?", [](const Stmt& st) {
+            std::int64_t coin = st.integer(1);
+            return json{{"id", std::to_string(st.integer(0))},
+                        {"coin", (coin > 0 ? "+" : "") + std::to_string(coin)},
+                        {"content", st.text(2)},
+                        {"addtime", st.integer(3)}};
+        });
 }
 
 json invite_user(Call& c) {
-    std::int64_t n = page_number(c.form), per = page_size(c.form);
-    json rows = json::array();
-    Stmt st(c.db,
-            "SELECT id, nickname, mobile, coin, addtime FROM users WHERE pid = ? "
-            "ORDER BY pidtime DESC, id DESC LIMIT ? OFFSET ?");
-    st.with(*c.user, per, (n - 1) * per);
-    while (st.step()) {
-        std::string name = st.text(1).empty() ? mask_mobile(st.text(2)) : st.text(1);
-        rows.push_back(json{{"id", std::to_string(st.integer(0))},
-                            {"nickname", name},
-                            {"coin", std::to_string(st.integer(3))},
-                            {"addtime", st.integer(4)}});
-    }
-    return ok("", page_data(rows, count_of(c.db, "SELECT COUNT(*) FROM users WHERE pid = ?", *c.user)));
+    return user_page(
+        c,
+        "SELECT id, nickname, mobile, coin, addtime FROM users WHERE pid = ? "
+        "ORDER BY pidtime DESC, id DESC LIMIT ? OFFSET ?",
+        "SELECT COUNT(*) FROM users WHERE pid = ?", [](const Stmt& st) {
+            std::string name = st.text(1).empty() ? mask_mobile(st.text(2)) : st.text(1);
+            return json{{"id", std::to_string(st.integer(0))},
+                        {"nickname", name},
+                        {"coin", std::to_string(st.integer(3))},
+                        {"addtime", st.integer(4)}};
+        });
 }
 
 json rank(Call& c) {
