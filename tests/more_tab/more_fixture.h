@@ -1,7 +1,7 @@
 #pragma once
-// Shared steps of the More tab's tests (the tab, the lucky wheel, the older settings menu): the
-// application on a later launch (logged in by the tests that need it), rows read and tapped as a
-// person would, the highlight read from the painted screen.
+// Shared steps of the More tab's tests (the tab and the older settings menu here, the lucky wheel
+// in tests/lucky_wheel): the application on a later launch (logged in by the tests that need it),
+// rows read and tapped as a person would, the highlight read from the painted screen.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -5,7 +5,7 @@
 #include "AppDelegate.h"
 #include "code/content/More/ChouJiangViewController.h"
 #include "code/content/More/MoreViewController.h"
-#include "more_fixture.h"
+#include "more_tab/more_fixture.h"
 #include "render/presentation.h"
 #include "support/wheel_art.h"
 #include "ui/navigation_controller.h"
