@@ -62,7 +62,7 @@ public:
     static std::vector<Known> known();
 
     static bool isSecret(const std::string& key);
-    static std::string envName(const std::string& key);  // "base_url" -> "TOBRIN_BASE_URL"
+    static std::string envName(const std::string& key);  // "log_level" -> "TOBRIN_LOG_LEVEL"
 
 private:
     Settings();
