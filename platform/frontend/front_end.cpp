@@ -14,7 +14,6 @@
 #include "frontend/screen_reader.h"
 #include "net/http.h"
 #include "render/painter.h"
-#include "services/offer_network.h"
 #include "sys/bundle.h"
 #include "sys/device.h"
 #include "sys/log.h"
@@ -81,13 +80,13 @@ void printCommands(std::ostream& out) {
            "  quit              leave\n";
 }
 
-// What `tobrin --help` prints: the front ends, the settings and where the data goes.
-void printUsage(std::ostream& out) {
+// What `--help` prints: the front ends, the settings and where the data goes.
+void printUsage(const Hooks& hooks, std::ostream& out) {
     auto& settings = sys::Settings::shared();
-    out << "Usage: tobrin [--console | --screenshot FILE [COMMAND...]] [--NAME=VALUE...]\n"
-           "\n"
-           "Tobrin, the task-reward phone application, on this computer.\n"
-           "\n"
+    out << "Usage: " << hooks.programName << " [--console | --screenshot FILE [COMMAND...]] [--NAME=VALUE...]\n"
+        << "\n"
+        << hooks.about << "\n"
+        << "\n"
            "Front ends:\n"
            "  (none)                      a window with the phone screen (needs a display)\n"
            "  --console                   the screen as text, one command a line from standard input\n"
@@ -110,12 +109,8 @@ void printUsage(std::ostream& out) {
     }
     out << "\n"
            "Data folder: "
-        << sys::dataDir().string()
-        << "\n"
-           "  made on first use; holds config.json (settings), user_defaults.json (the first-launch\n"
-           "  flags and the last account name), keychain.json (the last login password, mode 0600),\n"
-           "  analytics.jsonl (usage events) and Documents/. Delete user_defaults.json to see the\n"
-           "  first-launch guide again.\n";
+        << sys::dataDir().string() << "\n"
+        << hooks.dataFolderNote;
 }
 
 // A command went through when it says nothing back (help lists the commands, and fails nothing).
@@ -564,7 +559,8 @@ bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out) 
 }
 
 int runConsole(const Hooks& hooks, std::istream& in, std::ostream& out) {
-    out << "Tobrin: the screen as text; one command a line (help lists them).\n";
+    out << (hooks.displayName.empty() ? "The" : hooks.displayName + ": the")
+        << " screen as text; one command a line (help lists them).\n";
     double since = clockSeconds();
     for (;;) {
         sayStillRunning(settleAfter(since), out);
@@ -579,11 +575,11 @@ int runConsole(const Hooks& hooks, std::istream& in, std::ostream& out) {
     return 0;
 }
 
-int runApplication(const std::vector<std::string>& args, const std::function<Hooks()>& boot) {
+int runApplication(const std::vector<std::string>& args, Hooks hooks) {
     bool console = false, help = false;
     std::string screenshot;
     std::vector<std::string> commands;
-    std::vector<std::string> settingArgs{"tobrin"};
+    std::vector<std::string> settingArgs{hooks.programName};
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--console") {
@@ -603,7 +599,7 @@ int runApplication(const std::vector<std::string>& args, const std::function<Hoo
     sys::Settings::shared().load(settingArgs);
     if (help) {
         // Reading the settings creates nothing; the help opens no window and makes no folder.
-        printUsage(std::cout);
+        printUsage(hooks, std::cout);
         return 0;
     }
     // Loading the fonts takes a while; it goes on beside the rest of the start until the first text
@@ -619,12 +615,9 @@ int runApplication(const std::vector<std::string>& args, const std::function<Hoo
     sys::RunLoop::makeCurrentMain();
     ui::Screen::main().loadSettings();
     ui::Image::setResourceDirectory(sys::Bundle::main().resourcesDir().string());
-    // The status bar starts as the bundle says (the guide covers the screen from the top).
+    // The status bar starts as the bundle says.
     if (auto hidden = sys::Bundle::main().objectForInfoDictionaryKey("UIStatusBarHidden"); hidden && hidden->is_boolean())
         ui::Application::shared().setStatusBarHidden(hidden->get<bool>());
-
-    // Where the offer walls tell their networks of completed offers.
-    services::installOfferNetwork(sys::Settings::shared().getString("offer_network_url"));
 
     // The window opens before the launch: the launch waits for the home tab's list, turning the
     // main loop meanwhile, and the window is one of the loop's sources.
@@ -638,7 +631,7 @@ int runApplication(const std::vector<std::string>& args, const std::function<Hoo
         }
     }
 
-    Hooks hooks = boot();
+    if (hooks.launch) hooks.launch();
     fonts.join();
 
     if (!screenshot.empty()) {

@@ -14,6 +14,16 @@ namespace frontend {
 
 // What the application tells the front ends about itself.
 struct Hooks {
+    // How `--help` names the program ("Usage: NAME ...") and the sentence it says of it.
+    std::string programName;
+    std::string about;
+    // What `--help` says of the data folder after its path: what the application keeps there.
+    std::string dataFolderNote;
+    // The name the console greets with.
+    std::string displayName;
+    // Brings the application up, once the screen, the resources and (for the desktop) the window
+    // are ready.
+    std::function<void()> launch;
     // The view that "tab N" taps (the application's own tab bar), or nullptr.
     std::function<std::shared_ptr<ui::View>(int)> tabButton;
     // "open NAME" pushes a screen by its class name on the current tab (a developer's menu); false
@@ -22,9 +32,10 @@ struct Hooks {
     std::function<std::vector<std::string>()> screenNames;
 };
 
-// Reads the settings from the arguments, sets up the main thread, the screen and the resources,
-// calls boot() to launch the application, then runs the chosen front end. Returns the exit code.
-int runApplication(const std::vector<std::string>& args, const std::function<Hooks()>& boot);
+// Reads the settings from the arguments (the application has defined its own keys before), sets up
+// the main thread, the screen and the resources, calls hooks.launch, then runs the chosen front end.
+// Returns the exit code.
+int runApplication(const std::vector<std::string>& args, Hooks hooks);
 
 // Ends the process with `status` once the front end is done. Every file is written as it changes, so
 // nothing is left but teardown, which is skipped: it would only page in each library's clean-up code.

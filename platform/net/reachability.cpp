@@ -13,12 +13,18 @@
 namespace net {
 
 namespace {
-std::mutex gForceMutex;
+std::mutex gMutex;
 std::optional<NetworkStatus> gForced;
+std::function<std::string()> gServerUrl;
 }  // namespace
 
+void Reachability::setServerUrl(std::function<std::string()> url) {
+    std::lock_guard lock(gMutex);
+    gServerUrl = std::move(url);
+}
+
 void Reachability::force(std::optional<NetworkStatus> status) {
-    std::lock_guard lock(gForceMutex);
+    std::lock_guard lock(gMutex);
     gForced = status;
 }
 
@@ -40,7 +46,12 @@ bool Reachability::isLoopbackUrl(const std::string& url) {
 }
 
 NetworkStatus Reachability::machineStatus() {
-    if (isLoopbackUrl(sys::Settings::shared().getString("base_url"))) return NetworkStatus::ReachableViaWiFi;
+    std::function<std::string()> serverUrl;
+    {
+        std::lock_guard lock(gMutex);
+        serverUrl = gServerUrl;
+    }
+    if (serverUrl && isLoopbackUrl(serverUrl())) return NetworkStatus::ReachableViaWiFi;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return NetworkStatus::NotReachable;
     NetworkStatus best = NetworkStatus::NotReachable;
@@ -62,7 +73,7 @@ NetworkStatus Reachability::machineStatus() {
 
 NetworkStatus Reachability::status() {
     {
-        std::lock_guard lock(gForceMutex);
+        std::lock_guard lock(gMutex);
         if (gForced) return *gForced;
     }
     std::string mode = sys::Settings::shared().getString("network", "auto");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 
 #include "sys/paths.h"
 
@@ -19,17 +20,14 @@ std::string lower(std::string s) {
     return s;
 }
 
-nlohmann::json builtInDefaults() {
+// The platform's own keys; a program defines its own beside them.
+nlohmann::json platformDefaults() {
     return {
-        {"base_url", "http://127.0.0.1:8080/index.php/"},
-        {"keychain_access_group", ""},
         {"screen", "320x480"},
         {"screen_scale", 2},
         {"system_version", "7.0"},
         {"simulator", false},
         {"network", "auto"},
-        {"request_timeout", 60},
-        {"form_post_timeout", 10},
         {"max_reply_bytes", 4 * 1024 * 1024},
         {"phone_number", ""},
         {"mac_interface", ""},
@@ -40,9 +38,31 @@ nlohmann::json builtInDefaults() {
     };
 }
 
+std::vector<Settings::Known> platformKeys() {
+    return {
+        {"bundle_version", "the version the application reports (default: Info.json's CFBundleVersion)"},
+        {"bundle_identifier", "the bundle identifier (default: Info.json's CFBundleIdentifier)"},
+        {"data_dir", "the data folder (default $XDG_DATA_HOME/tobrin, else ~/.local/share/tobrin)"},
+        {"config", "the config file, a JSON object of these keys (default <data folder>/config.json)"},
+        {"resources_dir", "the folder of images and Info.json (default: next to the program)"},
+        {"screen", "the screen in points: 320x480, or 320x568 for the tall one"},
+        {"screen_scale", "pixels a point in the window and in screenshots"},
+        {"system_version", "the system version the application sees"},
+        {"simulator", "true: run as on a simulator (the application refuses to)"},
+        {"network", "auto, on, off, wifi or wwan: what the reachability test answers"},
+        {"max_reply_bytes", "a reply larger than this, counted after decompression, fails like a lost connection"},
+        {"phone_number", "the device's own phone number, sent at login"},
+        {"mac_interface", "the network interface whose address stands for the Wi-Fi one"},
+        {"script_time_limit", "seconds all the scripts of a shown web page may take together; the page then runs no more"},
+        {"script_memory_limit", "megabytes a web page's scripts may hold"},
+        {"log_level", "which log lines reach standard error: debug (all), warning (warnings and errors), error, off (none)"},
+        {"log_file", "also append log lines to this file"},
+    };
+}
+
 }  // namespace
 
-Settings::Settings() : defaults_(builtInDefaults()), file_(nlohmann::json::object()), env_(nlohmann::json::object()),
+Settings::Settings() : known_(platformKeys()), defaults_(platformDefaults()), file_(nlohmann::json::object()), env_(nlohmann::json::object()),
                        flags_(nlohmann::json::object()), overrides_(nlohmann::json::object()) {}
 
 Settings& Settings::shared() {
@@ -56,35 +76,20 @@ std::string Settings::envName(const std::string& key) {
     return s;
 }
 
-const std::vector<Settings::Known>& Settings::known() {
-    static const std::vector<Known> keys = {
-        {"base_url", "the server's base URL, ending in \"/\", e.g. http://127.0.0.1:8080/index.php/"},
-        {"o2omobi_app_id", "offer-wall channel 0's app id (32 hexadecimal characters)", true},
-        {"o2omobi_app_secret", "offer-wall channel 0's app secret (32 hexadecimal characters)", true},
-        {"pay_sign_key", "the payout signing constant the server shares", true},
-        {"offer_network_url", "where the offer walls tell their networks of completed offers (none: nothing is credited)"},
-        {"keychain_access_group", "access group of the device-identifier keychain items"},
-        {"bundle_version", "the version the application reports (default: Info.json's CFBundleVersion)"},
-        {"bundle_identifier", "the bundle identifier (default: Info.json's CFBundleIdentifier)"},
-        {"data_dir", "the data folder (default $XDG_DATA_HOME/tobrin, else ~/.local/share/tobrin)"},
-        {"config", "the config file, a JSON object of these keys (default <data folder>/config.json)"},
-        {"resources_dir", "the folder of images and Info.json (default: next to the program)"},
-        {"screen", "the screen in points: 320x480, or 320x568 for the tall one"},
-        {"screen_scale", "pixels a point in the window and in screenshots"},
-        {"system_version", "the system version the application sees"},
-        {"simulator", "true: run as on a simulator (the application refuses to)"},
-        {"network", "auto, on, off, wifi or wwan: what the reachability test answers"},
-        {"request_timeout", "seconds a request of the request helpers may take"},
-        {"form_post_timeout", "seconds the registration post may take"},
-        {"max_reply_bytes", "a reply larger than this, counted after decompression, fails like a lost connection"},
-        {"phone_number", "the device's own phone number, sent at login"},
-        {"mac_interface", "the network interface whose address stands for the Wi-Fi one"},
-        {"script_time_limit", "seconds all the scripts of a shown web page may take together; the page then runs no more"},
-        {"script_memory_limit", "megabytes a web page's scripts may hold"},
-        {"log_level", "which log lines reach standard error: debug (all), warning (warnings and errors), error, off (none)"},
-        {"log_file", "also append log lines to this file"},
-    };
-    return keys;
+void Settings::define(const std::vector<Known>& keys, const nlohmann::json& defaults, const std::string& before) {
+    std::lock_guard lock(mutex_);
+    auto at = std::find_if(known_.begin(), known_.end(), [&](const Known& k) { return k.key == before; });
+    for (const Known& k : keys) {
+        if (std::any_of(known_.begin(), known_.end(), [&](const Known& o) { return o.key == k.key; })) continue;
+        at = std::next(known_.insert(at, k));
+    }
+    for (const auto& [key, value] : defaults.items()) defaults_[key] = value;
+}
+
+std::vector<Settings::Known> Settings::known() {
+    Settings& s = shared();
+    std::lock_guard lock(s.mutex_);
+    return s.known_;
 }
 
 bool Settings::isSecret(const std::string& key) {

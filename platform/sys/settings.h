@@ -1,5 +1,6 @@
 #pragma once
-// Settings: the build settings of the application and of this platform, read at start.
+// Settings: named values a program reads, from layers of defaults, a config file, the
+// environment and flags.
 //
 // Precedence, lowest first: built-in defaults < config file (JSON object) < environment variables
 // TOBRIN_<UPPER_NAME> < command-line flags --name=value (dashes in a flag name read as "_", a bare
@@ -7,7 +8,8 @@
 // TOBRIN_CONFIG, else <data dir>/config.json (the data dir as flags, environment and defaults
 // give it).
 //
-// The keys read are listed in known(), with what each is for; `tobrin --help` prints them.
+// The keys read are listed in known(), with what each is for and its default: the platform's own
+// keys are known from the start, a program adds its own with define() before it loads.
 //
 // Values are never logged here; isSecret() tells which keys must not be shown.
 #include <map>
@@ -49,20 +51,25 @@ public:
     // A key the program reads: its name, what it is for, and whether its value is a secret (never
     // shown, logged or given a default in the source).
     struct Known {
-        const char* key;
-        const char* about;
+        std::string key;
+        std::string about;
         bool secret = false;
     };
-    static const std::vector<Known>& known();
+    // Makes `keys` known, listed just before the known key `before` (at the end when there is no
+    // such key), and adds `defaults` (a JSON object) to the built-in layer. A key known already
+    // keeps its place and its description. reset() keeps what was defined.
+    void define(const std::vector<Known>& keys, const nlohmann::json& defaults, const std::string& before = "");
+    static std::vector<Known> known();
 
     static bool isSecret(const std::string& key);
-    static std::string envName(const std::string& key);  // "base_url" -> "TOBRIN_BASE_URL"
+    static std::string envName(const std::string& key);  // "log_level" -> "TOBRIN_LOG_LEVEL"
 
 private:
     Settings();
     std::optional<nlohmann::json> lookupLocked(const std::string& key) const;
 
     mutable std::mutex mutex_;
+    std::vector<Known> known_;
     nlohmann::json defaults_, file_, env_, flags_, overrides_;
     std::string configPath_;
 };

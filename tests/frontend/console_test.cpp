@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "support/fake_server.h"
 
@@ -122,6 +123,17 @@ TEST_F(Console, HelpPrintsTheUsageAndCreatesNothing) {
     EXPECT_NE(output.find("first-launch guide again.\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("0123456789abcdef"), std::string::npos) << "a secret is never shown";
     EXPECT_EQ(output.find("first launch"), std::string::npos) << "the application did not start";
+    // The application's keys and the platform's are listed together in one order.
+    std::vector<std::string> flags;
+    for (auto at = output.find("\n  --"); at != std::string::npos; at = output.find("\n  --", at + 1))
+        if (auto end = output.find("=VALUE", at); end != std::string::npos && end < output.find('\n', at + 1))
+            flags.push_back(output.substr(at + 5, end - at - 5));
+    EXPECT_EQ(flags, (std::vector<std::string>{
+                         "base-url", "o2omobi-app-id", "o2omobi-app-secret", "pay-sign-key", "offer-network-url",
+                         "keychain-access-group", "bundle-version", "bundle-identifier", "data-dir", "config",
+                         "resources-dir", "screen", "screen-scale", "system-version", "simulator", "network",
+                         "request-timeout", "form-post-timeout", "max-reply-bytes", "phone-number", "mac-interface",
+                         "script-time-limit", "script-memory-limit", "log-level", "log-file"}));
 }
 
 TEST_F(Console, OpensAScreenByItsClassNameAndListsTheNamesItKnows) {
@@ -153,6 +165,31 @@ TEST_F(Console, QuitsCleanlyWithAnOfferWallOpen) {
     ASSERT_NE(first, std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Waps 积分墙", first + 1), std::string::npos) << "opened again:\n" << run.output;
     EXPECT_EQ(run.output.find("AddressSanitizer"), std::string::npos) << run.output;
+}
+
+// The program tells the network its setting names of an offer completed on a wall, and the wall
+// shows the network's answer.
+TEST_F(Console, AWallTellsTheOfferNetworkTheSettingNames) {
+    const std::string swipe = "drag 300 200 20 200\n";
+    ASSERT_EQ(runConsole(dir_, swipe + swipe + swipe + "tap yindao_btn_1\nquit\n").status, 0);
+    test::FakeServer server;
+    const nlohmann::ordered_json user{{"id", "1001"},     {"nickname", "阿明"}, {"pid", "5"},     {"coin", "120"},
+                                      {"costcoin", "20"}, {"restcoin", "100"}, {"coinnum", "7"}, {"banknum", "2"}};
+    server.script("Public/login", test::Reply::envelope(1, "登录成功", user));
+    server.script("User/getuserinfo", test::Reply::envelope(1, "", user));
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (int i = 0; i < 6; ++i) list.push_back({{"id", i}, {"addate", i == 4 ? "waps-id" : "x"}, {"adsource", "other"}});
+    server.script("Public/adlist", test::Reply::envelope(1, "", {{"adlist", list}, {"adtotal", 5}}));
+    server.script("net/complete", test::Reply::envelope(1, ""));
+    ConsoleRun run = runConsole(dir_,
+                                "tab 1\ntap 请输入Tobrin号/手机号\ntype 1001\ntap 请输入密码\ntype secret\ntap 登录\n"
+                                "tab 0\ntap zaz－渠道4\ntap 完成一个任务 (+10积分)\nquit\n",
+                                "--network=on --base_url=" + server.baseUrl() + " --offer-network-url=" + server.origin() +
+                                    "net/");
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(server.requestCountTo("net/complete"), 1u) << run.output;
+    EXPECT_EQ(server.lastRequestTo("net/complete").body, "network=waps&user=1001&points=10");
+    EXPECT_NE(run.output.find("Waps已确认，积分到账后在“我的”中刷新查看"), std::string::npos) << run.output;
 }
 
 // A screen is printed once what it waits for has come: a page slower than any timer the request

@@ -118,6 +118,7 @@ protected:
     void TearDown() override {
         sys::Settings::shared().reset();
         net::Reachability::force(std::nullopt);
+        net::Reachability::setServerUrl(nullptr);
         net::DeviceFacts::resetSources();
     }
 };
@@ -147,7 +148,8 @@ TEST_F(ReachabilityTest, ForceOverSettingOverMachine) {
 
     // Auto with a loopback server is reachable whatever the interfaces are.
     s.set("network", "auto");
-    s.set("base_url", "http://127.0.0.1:8080/index.php/");
+    std::string server = "http://127.0.0.1:8080/index.php/";
+    net::Reachability::setServerUrl([&server] { return server; });
     EXPECT_TRUE(net::Reachability::isReachable());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -9,8 +10,27 @@
 
 namespace {
 
+// The keys a program defines beside the platform's, as the application does at start.
+void defineProgramKeys() {
+    sys::Settings::shared().define({{"base_url", "the server"},
+                                    {"o2omobi_app_secret", "a channel's secret", true},
+                                    {"pay_sign_key", "the signing key", true},
+                                    {"request_timeout", "seconds a request may take"}},
+                                   {{"base_url", "http://127.0.0.1:8080/index.php/"}, {"request_timeout", 60}});
+}
+
+std::vector<std::string> knownNames() {
+    std::vector<std::string> names;
+    for (const auto& k : sys::Settings::known()) names.push_back(k.key);
+    return names;
+}
+
 class SettingsTest : public testenv::SysTest {
 protected:
+    void SetUp() override {
+        defineProgramKeys();
+        SysTest::SetUp();
+    }
     void TearDown() override {
         for (auto* name : {"TOBRIN_BASE_URL", "TOBRIN_NETWORK", "TOBRIN_CONFIG", "TOBRIN_SCREEN_SCALE"}) unsetenv(name);
         SysTest::TearDown();
@@ -89,7 +109,38 @@ TEST_F(SettingsTest, DataDirFollowsTheSettingThenXdg) {
     if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
 }
 
+// A program's keys go where it asks in the list `--help` prints, take their defaults below every
+// other layer, and outlive reset(); the platform's own keys are there from the start.
+TEST_F(SettingsTest, DefinedKeysAreListedWhereAskedAndDefaultBelowEveryLayer) {
+    auto& s = sys::Settings::shared();
+    auto names = knownNames();
+    for (const char* platformKey : {"data_dir", "config", "network", "log_level"})
+        EXPECT_NE(std::find(names.begin(), names.end(), platformKey), names.end()) << platformKey;
+
+    s.define({{"zz_first", "one"}, {"zz_second", "two", true}}, {{"zz_first", "built-in"}}, "network");
+    s.define({{"zz_last", "three"}}, {{"zz_last", 7}}, "no_such_key");
+    s.define({{"zz_first", "again"}}, {}, "");  // known already: stays where it is
+    names = knownNames();
+    auto at = [&](const std::string& key) { return std::find(names.begin(), names.end(), key) - names.begin(); };
+    EXPECT_EQ(at("zz_first") + 1, at("zz_second"));
+    EXPECT_EQ(at("zz_second") + 1, at("network"));
+    EXPECT_EQ(at("zz_last") + 1, static_cast<long>(names.size()));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "zz_first"), 1);
+    EXPECT_TRUE(sys::Settings::isSecret("zz_second"));
+    EXPECT_FALSE(sys::Settings::isSecret("zz_first"));
+
+    EXPECT_EQ(s.getString("zz_first"), "built-in");
+    EXPECT_EQ(s.getInt("zz_last"), 7);
+    writeConfig(R"({"zz_first": "file"})");
+    s.load({"tobrin", "--data-dir=" + dir.string()});
+    EXPECT_EQ(s.getString("zz_first"), "file");
+    s.reset();
+    EXPECT_EQ(s.getString("zz_first"), "built-in") << "reset keeps what was defined";
+    EXPECT_EQ(knownNames(), names) << "and the list";
+}
+
 TEST(SettingsNames, EnvironmentNameAndSecrets) {
+    defineProgramKeys();
     EXPECT_EQ(sys::Settings::envName("base_url"), "TOBRIN_BASE_URL");
     EXPECT_TRUE(sys::Settings::isSecret("o2omobi_app_secret"));
     EXPECT_TRUE(sys::Settings::isSecret("pay_sign_key"));

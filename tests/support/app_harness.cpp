@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "AppSettings.h"
 #include "code/ScreenCatalog.h"
 #include "code/utility/account/AccountController.h"
 #include "frontend/front_end.h"
@@ -75,6 +76,7 @@ AppHarness::~AppHarness() {
 void AppHarness::configure() {
     sys::RunLoop::makeCurrentMain();
     sys::Clock::install(clock_);
+    AppSettings::define();  // as the program does at start
     auto& settings = sys::Settings::shared();
     settings.reset();
     settings.set("data_dir", dataDir_.string());
