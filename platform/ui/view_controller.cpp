@@ -171,7 +171,8 @@ std::string ViewController::className() const {
 static std::shared_ptr<ViewController> coveredBy(ViewController* presenter, Window* w) {
     ViewController* host = presenter;
     while (auto p = host->parentViewController()) host = p.get();
-    if (host->presentingViewController()) return host->weak_from_this().lock();
+    // A presented host is the one its presenter holds.
+    if (auto by = host->presentingViewController()) return by->presentedViewController();
     return w ? w->rootViewController() : nullptr;
 }
 
