@@ -120,6 +120,10 @@ std::shared_ptr<NavigationController> ViewController::navigationController() con
     return nullptr;
 }
 
+ViewController::KeepAlive ViewController::keepAlive() { return KeepAlive(shared_from_this()); }
+
+bool ViewController::KeepAlive::stillOnStack() const { return screen_->navigationController() != nullptr; }
+
 std::shared_ptr<ViewController> ViewController::parentViewController() const {
     return parent_ ? parent_->weak_from_this().lock() : nullptr;
 }

@@ -109,7 +109,7 @@ public:
     class [[nodiscard]] KeepAlive {
     public:
         // Whether the screen is still in a navigation stack (false: popped while it waited).
-        bool stillOnStack() const { return screen_->navigationController() != nullptr; }
+        bool stillOnStack() const;
 
     private:
         friend class ViewController;
@@ -131,9 +131,8 @@ protected:
     }
     // Keeps this screen alive while the guard lives: `auto keep = keepAlive();` before a blocking
     // request.
-    KeepAlive keepAlive() { return KeepAlive(shared_from_this()); }
+    KeepAlive keepAlive();
 
-protected:
     // Containers forward the appear callbacks to their visible child.
     virtual void forwardAppearance(bool begin, bool appearing, bool animated) {}
 
