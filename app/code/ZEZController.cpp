@@ -48,7 +48,7 @@ void ZEZController::runTemplate(const std::string& title, const std::function<vo
 }
 
 std::function<void()> ZEZController::navAction(void (ZEZController::*hook)()) {
-    auto weak = weakAs<ZEZController>();
+    auto weak = weakSelf(this);
     return [weak, hook] {
         if (auto self = weak.lock()) ((*self).*hook)();
     };

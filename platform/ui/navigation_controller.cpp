@@ -139,9 +139,9 @@ void NavigationController::loadView() {
     v->addSubview(content_);
     v->addSubview(bar_);
     setView(v);
-    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto weak = weakSelf(this);
     v->onLayout = [weak] {
-        if (auto self = weak.lock()) static_cast<NavigationController*>(self.get())->layout();
+        if (auto self = weak.lock()) self->layout();
     };
     layout();
     refreshBar();
@@ -322,9 +322,9 @@ void NavigationController::refreshBar() {
                 std::string t = prev->navigationItem().backButtonTitle();
                 if (t.empty()) t = prev->navigationItem().title();
                 if (t.empty()) t = "返回";
-                std::weak_ptr<ViewController> weak = weak_from_this();
+                auto weak = weakSelf(this);
                 backItem_ = BarButtonItem::withTitle(t, [weak] {
-                    if (auto self = std::static_pointer_cast<NavigationController>(weak.lock())) self->popViewController(true);
+                    if (auto self = weak.lock()) self->popViewController(true);
                 });
                 backItemFor_ = top.get();
             }

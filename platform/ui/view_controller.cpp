@@ -120,6 +120,10 @@ std::shared_ptr<NavigationController> ViewController::navigationController() con
     return nullptr;
 }
 
+ViewController::KeepAlive ViewController::keepAlive() { return KeepAlive(shared_from_this()); }
+
+bool ViewController::KeepAlive::stillOnStack() const { return screen_->navigationController() != nullptr; }
+
 std::shared_ptr<ViewController> ViewController::parentViewController() const {
     return parent_ ? parent_->weak_from_this().lock() : nullptr;
 }
@@ -171,7 +175,8 @@ std::string ViewController::className() const {
 static std::shared_ptr<ViewController> coveredBy(ViewController* presenter, Window* w) {
     ViewController* host = presenter;
     while (auto p = host->parentViewController()) host = p.get();
-    if (host->presentingViewController()) return host->weak_from_this().lock();
+    // A presented host is the one its presenter holds.
+    if (auto by = host->presentingViewController()) return by->presentedViewController();
     return w ? w->rootViewController() : nullptr;
 }
 

@@ -104,19 +104,44 @@ public:
     // The class name (for the debug log and dumps).
     std::string className() const;
 
-    // This screen as its own class T, held weakly: what a delegate slot, a control's target or a
-    // late callback keeps. It converts to a weak pointer to any interface T implements.
-    template <class T>
-    std::weak_ptr<T> weakAs() {
-        static_assert(std::is_base_of_v<ViewController, T>, "weakAs names the screen's own class");
-        return std::static_pointer_cast<T>(shared_from_this());
-    }
+    // Holds a screen through a nested run-loop turn (a blocking request): a tap meanwhile may pop
+    // it, and its last owner may let go. Made by keepAlive().
+    class [[nodiscard]] KeepAlive {
+    public:
+        // Whether the screen is still in a navigation stack (false: popped while it waited).
+        bool stillOnStack() const;
+
+    private:
+        friend class ViewController;
+        explicit KeepAlive(std::shared_ptr<ViewController> screen) : screen_(std::move(screen)) {}
+        std::shared_ptr<ViewController> screen_;
+    };
 
 protected:
+    // This screen, held weakly, typed as the class whose member function passes `this`: what a
+    // delegate slot, a control's target or a late callback keeps. It converts to a weak pointer to
+    // any interface that class implements. The type comes from `this`, so it cannot name another
+    // screen's class.
+    template <class Self>
+    static std::weak_ptr<Self> weakSelf(Self* self) {
+        static_assert(std::is_base_of_v<ViewController, std::remove_const_t<Self>>, "weakSelf takes a screen's this");
+        const ViewController* screen = self;
+        // Shares the screen's ownership and points at `self`: no cast.
+        return std::shared_ptr<Self>(screen->shared_from_this(), self);
+    }
+    // Keeps this screen alive while the guard lives: `auto keep = keepAlive();` before a blocking
+    // request.
+    KeepAlive keepAlive();
+
     // Containers forward the appear callbacks to their visible child.
     virtual void forwardAppearance(bool begin, bool appearing, bool animated) {}
 
 private:
+    // Hidden from screens: a cast of shared_from_this() can name the wrong class. Screens hand
+    // themselves out through weakSelf(this) and keepAlive().
+    using std::enable_shared_from_this<ViewController>::shared_from_this;
+    using std::enable_shared_from_this<ViewController>::weak_from_this;
+
     friend class NavigationController;
     friend class NavigationItem;
     friend class Window;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "sys/settings.h"
@@ -42,6 +45,30 @@ public:
         Probe::viewDidLoad();
         if (auto nav = navigationController()) nav->pushViewController(std::make_shared<Probe>(name_ + "+", log_), true);
     }
+};
+
+// What a delegate slot holds of the screen below; second in its bases, so a pointer to it is not
+// the screen's own address.
+struct Listener {
+    virtual ~Listener() = default;
+    virtual void heard(const std::string& what) = 0;
+};
+
+// Hands itself out as a listener, and holds itself through a wait that may pop it.
+class Waiter : public ViewController, public Listener {
+public:
+    explicit Waiter(Log* log) : log_(log) { setTitle("waiter"); }
+    std::weak_ptr<Listener> listener() { return weakSelf(this); }
+    // Runs the request as a blocking one would, then says whether this screen is still on its stack.
+    bool wait(const std::function<void()>& request) {
+        auto keep = keepAlive();
+        request();
+        return keep.stillOnStack();
+    }
+    void heard(const std::string& what) override { log_->push_back(title() + " heard " + what); }
+
+private:
+    Log* log_;
 };
 
 // The system version for one test.
@@ -384,6 +411,36 @@ TEST_F(Controllers, AScreenThatOpensAnotherAsItLoadsAgainLeavesThatOneOnTop) {
     EXPECT_FALSE(next->isVisible());
     EXPECT_FALSE(root->isVisible());
     EXPECT_EQ(nav->navigationBar()->titleLabel()->text(), "root+");
+}
+
+// A screen's weak hand-out reaches the screen and lets it go; held through a wait, a screen popped
+// and let go by everyone else meanwhile lives until the wait ends, and knows it was popped.
+TEST_F(Controllers, AScreenHandsItselfOutWeaklyAndOutlivesAWaitThatPopsIt) {
+    Log log;
+    auto nav = NavigationController::make(std::make_shared<Probe>("root", &log));
+    window->setRootViewController(nav);
+    auto waiter = std::make_shared<Waiter>(&log);
+    nav->pushViewController(waiter, false);
+
+    std::weak_ptr<Listener> listener = waiter->listener();
+    auto heard = listener.lock();
+    ASSERT_TRUE(heard) << "the hand-out shares the screen's ownership";
+    heard->heard("a tap");
+    heard.reset();
+    EXPECT_EQ(log.back(), "waiter heard a tap");
+
+    EXPECT_TRUE(waiter->wait([] {})) << "nothing happened while it waited";
+
+    Waiter* raw = waiter.get();
+    bool aliveAfterItsOwnersWent = false;
+    const bool onStack = raw->wait([&] {
+        nav->popViewController(false);
+        waiter.reset();
+        aliveAfterItsOwnersWent = !listener.expired();
+    });
+    EXPECT_TRUE(aliveAfterItsOwnersWent);
+    EXPECT_FALSE(onStack) << "popped while it waited";
+    EXPECT_TRUE(listener.expired()) << "gone once the wait is over";
 }
 
 }  // namespace

@@ -360,6 +360,28 @@ TEST_F(RecordLists, APageForAPoppedScreenChangesNothing) {
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
 }
 
+// A later page whose screen was popped while it came shows nothing either, not even a refusal.
+TEST_F(RecordLists, ANextPageForAPoppedScreenShowsNothing) {
+    h->server().scriptOnce("Invite/user", page(entries(1, 20), 60));
+    ASSERT_TRUE(openList("ApplyDetailViewController"));
+    ASSERT_EQ(footer(), "加载更多");
+    auto nav = h->tab(h->selectedTab());
+    std::atomic<bool> popped{false};
+    h->server().script("Invite/user", [&, nav](const test::RecordedRequest&) {
+        sys::performOnMain([&, nav] {
+            nav->popViewController(false);
+            popped = true;
+        });
+        for (int i = 0; i < 500 && !popped; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return test::Reply::envelope(0, "这条不该出现");
+    });
+    tapFooter();
+    ASSERT_TRUE(popped);
+    h->runUntilIdle();
+    EXPECT_FALSE(list());
+    EXPECT_FALSE(h->topAlert()) << h->screenText();
+}
+
 // An ended session on the first page opens the login screen on the tab, without an alert.
 TEST_F(RecordLists, AnEndedSessionOpensTheLoginScreen) {
     h->server().script("Invite/user", test::Reply::envelope(700, "请重新登录"));

@@ -20,7 +20,7 @@ DianJoyViewController::~DianJoyViewController() { _landingPageView.reset(); }
 
 void DianJoyViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
-    auto self = weakAs<DianJoyViewController>();
+    auto self = weakSelf(this);
     services::DianJoyClient::setWallDelegate(self);
     services::DianJoyClient::start();
     _landingPageView = std::make_shared<services::DianJoyWallView>(ui::Rect{}, self);
@@ -36,7 +36,7 @@ void DianJoyViewController::viewDidLoad() {
 
 void DianJoyViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    services::DianJoyClient::setWallDelegate(weakAs<DianJoyViewController>());
+    services::DianJoyClient::setWallDelegate(weakSelf(this));
 }
 
 void DianJoyViewController::addFade() {
@@ -64,7 +64,7 @@ void DianJoyViewController::dianJoyWallHidden() {
     // The client may report more than once; the screen closes once.
     if (_closed) return;
     _closed = true;
-    auto keep = shared_from_this();
+    auto keep = keepAlive();
     addFade();
     if (_landingPageView) _landingPageView->removeFromSuperview();
     if (auto nav = navigationController()) {

@@ -31,7 +31,7 @@ std::optional<std::string> textField(const nlohmann::ordered_json* entry, const 
 }  // namespace
 
 void AppMarketViewController::tableView_didSelectRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath) {
-    auto keep = shared_from_this();
+    auto keep = keepAlive();
     OfferWallScreen::installPresenterIfNeeded();
     int row = indexPath.row;
     // Without a list, or with one too short for this row, there is no entry and every value is absent.
@@ -114,7 +114,7 @@ void AppMarketViewController::youmiClicked() {
 
 void AppMarketViewController::dianruInit(const Credential& addate) {
     str_dianru = addate.value_or("");
-    std::weak_ptr<services::DianRuDelegate> delegate = weakAs<AppMarketViewController>();
+    std::weak_ptr<services::DianRuDelegate> delegate = weakSelf(this);
     services::DianRuClient::shared().initAdWall(delegate);
 }
 
@@ -139,7 +139,7 @@ void AppMarketViewController::dianruWallClosed() {
 // ---- channel 3: Adwo ----
 
 void AppMarketViewController::anwoInit() {
-    std::weak_ptr<AppMarketViewController> weak = weakAs<AppMarketViewController>();
+    std::weak_ptr<AppMarketViewController> weak = weakSelf(this);
     auto& client = services::AdwoClient::shared();
     client.registerResponseEvent(services::AdwoClient::kEventPresent, [weak] {
         if (auto s = weak.lock()) s->loginSelector();
@@ -184,7 +184,7 @@ void AppMarketViewController::wanpuClicked() {
     // One registration for the hub's life: each close ends the task once.
     if (!_wapsObserverRegistered) {
         _wapsObserverRegistered = true;
-        std::weak_ptr<AppMarketViewController> weak = weakAs<AppMarketViewController>();
+        std::weak_ptr<AppMarketViewController> weak = weakSelf(this);
         sys::NotificationCenter::defaultCenter().addObserver(
             services::WapsClient::kOfferClosedNotification, this, [weak](const sys::Notification&) {
                 if (auto s = weak.lock()) s->onOfferClosed();
@@ -210,13 +210,13 @@ void AppMarketViewController::onOfferClosed() {
 
 void AppMarketViewController::autoSign() {
     auto alert = ui::AlertView::make("签到提示", "签到一次可获得1积分，连续7天额外赠送10分，连续30天额外赠送60分 ！",
-                                     weakAs<AppMarketViewController>(), "立即签到");
+                                     weakSelf(this), "立即签到");
     alert->show();
 }
 
 void AppMarketViewController::alertView_clickedButtonAtIndex(ui::AlertView&, int buttonIndex) {
     if (buttonIndex != 0) return;
-    auto keep = shared_from_this();
+    auto keep = keepAlive();
     auto nav = navigationController();
     Json reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "User/sign", std::string("username=1"),
                                                                   nav ? nav->view() : view());

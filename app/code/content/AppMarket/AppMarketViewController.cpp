@@ -42,11 +42,11 @@ void AppMarketViewController::initViews() {
     myTableView->setSeparatorStyle(ui::TableViewCellSeparatorStyle::SingleLine);
     myTableView->setSeparatorColor(ui::Color::lightGray());
     myTableView->setBackgroundView(nullptr);
-    myTableView->setDelegate(weakAs<AppMarketViewController>());
-    myTableView->setDataSource(weakAs<AppMarketViewController>());
+    myTableView->setDelegate(weakSelf(this));
+    myTableView->setDataSource(weakSelf(this));
     view()->addSubview(myTableView);
     createHeaderView();
-    std::weak_ptr<AppMarketViewController> weak = weakAs<AppMarketViewController>();
+    std::weak_ptr<AppMarketViewController> weak = weakSelf(this);
     sys::RunLoop::current().addTimer(sys::seconds(0), [weak] {
         if (auto s = weak.lock()) s->testFinishedLoadData();
     });
@@ -175,7 +175,7 @@ void AppMarketViewController::createHeaderView() {
     if (_refreshHeaderView && _refreshHeaderView->superview()) _refreshHeaderView->removeFromSuperview();
     double h = view()->bounds().height, w = view()->frame().width;
     _refreshHeaderView = std::make_shared<ui::PullRefreshHeaderView>(ui::Rect{0, -h, w, h});
-    _refreshHeaderView->setDelegate(weakAs<AppMarketViewController>());
+    _refreshHeaderView->setDelegate(weakSelf(this));
     myTableView->addSubview(_refreshHeaderView);
     _refreshHeaderView->refreshLastUpdatedDate();
 }
@@ -188,7 +188,7 @@ void AppMarketViewController::setFooterView() {
         _refreshFooterView->setFrame(frame);
     } else {
         _refreshFooterView = std::make_shared<ui::PullRefreshFooterView>(frame);
-        _refreshFooterView->setDelegate(weakAs<AppMarketViewController>());
+        _refreshFooterView->setDelegate(weakSelf(this));
         myTableView->addSubview(_refreshFooterView);
     }
     _refreshFooterView->refreshLastUpdatedDate();
@@ -216,7 +216,7 @@ void AppMarketViewController::finishReloadingData() {
 void AppMarketViewController::beginToReloadData(int position) {
     if (position != ui::PullRefreshHeader && position != ui::PullRefreshFooter) return;
     _reloading = true;
-    std::weak_ptr<AppMarketViewController> weak = weakAs<AppMarketViewController>();
+    std::weak_ptr<AppMarketViewController> weak = weakSelf(this);
     sys::RunLoop::current().addTimer(sys::seconds(kPullDelay), [weak, position] {
         auto s = weak.lock();
         if (!s) return;

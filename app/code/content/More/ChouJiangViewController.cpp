@@ -120,7 +120,7 @@ void ChouJiangViewController::initZhuanPan() {
                                   tall ? ui::Rect{101, 55, 120, 210} : ui::Rect{112.8, 44, 96, 168});
     bt_jianTou->setImage(AppUtility::getLocalImage("zhuanPan_jiantou"), ui::Normal);
     bt_jianTou->setImage(AppUtility::getLocalImage("zhuanPan_jiantou_press"), ui::Highlighted);
-    bt_jianTou->addTarget(weakAs<ChouJiangViewController>(),
+    bt_jianTou->addTarget(weakSelf(this),
                           &ChouJiangViewController::XuanZhuan, ui::TouchUpInside);
     view()->addSubview(bt_jianTou);
 }
@@ -128,7 +128,7 @@ void ChouJiangViewController::initZhuanPan() {
 void ChouJiangViewController::XuanZhuan(ui::Button&) {
     alertV_isChou = ui::AlertView::make(
         "系统提示", "每次抽奖需要消耗20积分，确定抽奖吗？",
-        weakAs<ChouJiangViewController>(),
+        weakSelf(this),
         "不抽了", {"确定抽奖"});
     alertV_isChou->show();
 }
@@ -139,7 +139,7 @@ void ChouJiangViewController::alertView_clickedButtonAtIndex(ui::AlertView& aler
 }
 
 void ChouJiangViewController::draw() {
-    auto keep = shared_from_this();
+    auto keep = keepAlive();
     auto nav = navigationController();
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "User/lottery", std::nullopt,
                                                                  nav ? nav->view() : nullptr);
@@ -174,7 +174,7 @@ void ChouJiangViewController::choujiang() {
     spin.to = {to};
     spin.duration = kSpinDuration;
     spin.timing = ui::timing::kEaseInEaseOut;
-    auto weak = weakAs<ChouJiangViewController>();
+    auto weak = weakSelf(this);
     spin.didStop = [weak](bool finished) {
         if (auto self = weak.lock()) self->animationDidStop_finished(finished);
     };

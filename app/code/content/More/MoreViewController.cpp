@@ -76,10 +76,10 @@ void MoreViewController::initYingXiongBang() {
 }
 
 void MoreViewController::updateVersion() {
-    auto keep = shared_from_this();
+    auto keep = keepAlive();
     auto nav = navigationController();
     auto reply = versioncheck::check(versioncheck::versionField() + "&os=ios", reply::info, nav ? nav->view() : nullptr,
-                                     weakAs<MoreViewController>());
+                                     weakSelf(this));
     if (reply) _verURL = versioncheck::downloadAddress(*reply);
 }
 

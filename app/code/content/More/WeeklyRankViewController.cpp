@@ -39,7 +39,7 @@ void WeeklyRankViewController::viewDidLoad() {
     view()->setBackgroundColor(ui::Color::white());
     if (auto app = AppDelegate::shared()) app->hiddenBottomView();
 
-    auto weak = weakAs<WeeklyRankViewController>();
+    auto weak = weakSelf(this);
     navigationItem().setLeftBarButtonItem(AppUtility::getNavBtnItemLeftWith_andTitle_andTarget(
         [weak] {
             if (auto self = weak.lock()) self->leftNavBtnClicked();
@@ -64,7 +64,7 @@ void WeeklyRankViewController::loadList() {
     const Json& list = values::field(reply::data(reply), "data");
     dataArray = list.is_array() ? list : Json::array();
 
-    auto self = weakAs<WeeklyRankViewController>();
+    auto self = weakSelf(this);
     _tableView = std::make_shared<ui::TableView>(ui::Rect{0, 0, 320, ui::Screen::main().bounds().height - 64},
                                                  ui::TableViewStyle::Plain);
     _tableView->setDelegate(self);

@@ -75,11 +75,8 @@ void BaseSettingViewController::initNavBtns() {
 
 void BaseSettingViewController::initViews() {
     if (!beginInitViews()) return;
-    auto self = std::static_pointer_cast<BaseSettingViewController>(shared_from_this());
     // One header, five rows and one footer: the table never needs to scroll.
-    myTableView = menu::makeTable({0, 0, AppUtility::screenWidth(), 220},
-                                std::static_pointer_cast<ui::TableViewDataSource>(self),
-                                std::static_pointer_cast<ui::TableViewDelegate>(self));
+    myTableView = menu::makeTable({0, 0, AppUtility::screenWidth(), 220}, weakSelf(this), weakSelf(this));
     myTableView->setScrollEnabled(false);
     view()->addSubview(myTableView);
 
@@ -101,8 +98,7 @@ std::shared_ptr<ui::TextField> BaseSettingViewController::makeField(const std::s
     field->setFont(ui::Font::system(16));
     field->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
     field->setReturnKeyType(ui::ReturnKeyType::Done);
-    field->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(
-        std::static_pointer_cast<BaseSettingViewController>(shared_from_this())));
+    field->setDelegate(weakSelf(this));
     return field;
 }
 
@@ -144,7 +140,7 @@ ui::TableViewCellPtr BaseSettingViewController::tableView_cellForRowAtIndexPath(
             _birthLab->setFont(ui::Font::system(16));
             _birthLab->setBackgroundColor(ui::Color::clear());
             _birthLab->setUserInteractionEnabled(true);
-            auto weak = weakAs<BaseSettingViewController>();
+            auto weak = weakSelf(this);
             _birthLab->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
                 if (auto self = weak.lock()) self->birthTap();
             }));
@@ -183,7 +179,7 @@ void BaseSettingViewController::resignFields() {
 
 void BaseSettingViewController::birthTap() {
     resignFields();
-    auto weak = weakAs<BaseSettingViewController>();
+    auto weak = weakSelf(this);
     // Starts on today, not on the date shown.
     ui::DatePicker::show("出生日期", ui::DatePicker::Mode::Date, std::nullopt, navigationView(),
                          [weak](double date, const std::shared_ptr<ui::View>& origin) {
@@ -217,7 +213,7 @@ void BaseSettingViewController::rightNavBtnClicked() {
         {"pid", inviterText(textOf(_inviteText))},
     });
     // Keep this screen through the wait, whatever the user does meanwhile.
-    auto self = std::static_pointer_cast<BaseSettingViewController>(shared_from_this());
+    auto keep = keepAlive();
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "User/setuserinfo", body, navigationView());
     // No reply: the request layer has said what there was to say.
     if (!reply.is_object()) return;
@@ -225,7 +221,7 @@ void BaseSettingViewController::rightNavBtnClicked() {
         reply::showInfo(reply);
         return;
     }
-    ui::AlertView::make("", reply::info(reply), std::static_pointer_cast<ui::AlertViewDelegate>(self), "确定")->show();
+    ui::AlertView::make("", reply::info(reply), weakSelf(this), "确定")->show();
     // A reply without a record would leave the user logged in with none.
     if (const Json& data = reply::data(reply); data.is_object()) AccountController::setAccountInfo(data);
     needReload = true;

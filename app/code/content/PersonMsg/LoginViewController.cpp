@@ -37,7 +37,7 @@ std::shared_ptr<ui::View> overlayView(const ui::ViewController& screen) {
 void LoginViewController::viewDidLoad() { runTemplate("用户登录"); }
 
 void LoginViewController::initNavBtns() {
-    auto weak = weakAs<LoginViewController>();
+    auto weak = weakSelf(this);
     navigationItem().setLeftBarButtonItem(AppUtility::getNavBtnItemLeftWith_andTitle_andTarget(
         [weak] {
             if (auto self = weak.lock()) self->leftNavBtnClicked();
@@ -49,7 +49,7 @@ void LoginViewController::initViews() {
     if (!beginInitViews()) return;
     if (auto app = AppDelegate::shared()) app->hiddenBottomView();
 
-    auto weak = weakAs<LoginViewController>();
+    auto weak = weakSelf(this);
     auto root = view();
 
     auto panel = std::make_shared<ui::View>(ui::Rect{5, 10, 310, 80});
@@ -214,7 +214,7 @@ void LoginViewController::loginClicked(ui::Button&) {
         return;
     }
     // Keep this screen alive through the wait, whatever the user does meanwhile.
-    auto keep = shared_from_this();
+    auto keep = keepAlive();
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "Public/login",
                                                                  loginBody(account, password), overlayView(*this));
     // No reply, or not an object: the request layer has said what there was to say.
@@ -251,7 +251,7 @@ void LoginViewController::registerClicked(ui::Button&) {
 }
 
 void LoginViewController::fogetTap() {
-    auto alert = ui::AlertView::make("请输入注册时的手机号", "\n", weakAs<LoginViewController>(),
+    auto alert = ui::AlertView::make("请输入注册时的手机号", "\n", weakSelf(this),
                                      "确定", {"取消"});
     if (AppUtility::isIOS7()) {
         alert->setAlertViewStyle(ui::AlertViewStyle::PlainTextInput);
@@ -286,11 +286,11 @@ void LoginViewController::alertView_clickedButtonAtIndex(ui::AlertView& alert, i
         showAlert("手机号不能为空");
         return;
     }
-    auto keep = shared_from_this();
+    auto keep = keepAlive();
     sms::closeWindow();
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "Public/getpass",
                                                                  "mobile=" + net::formEscape(phone), overlayView(*this));
-    sms::reopenLater(weakAs<LoginViewController>());
+    sms::reopenLater(weakSelf(this));
     services::Analytics::shared().event("findPass", AccountController::currentUserIdText());
     if (reply.is_object()) reply::showInfo(reply);
 }

@@ -12,7 +12,7 @@ void ModifyMoneyPassViewController::handleReply(const nlohmann::ordered_json& re
         reply::showInfo(reply);
         return;
     }
-    ui::AlertView::make("", reply::info(reply), weakAs<ModifyMoneyPassViewController>(), "确定")->show();
+    ui::AlertView::make("", reply::info(reply), weakSelf(this), "确定")->show();
 }
 
 void ModifyMoneyPassViewController::alertView_clickedButtonAtIndex(ui::AlertView&, int) {

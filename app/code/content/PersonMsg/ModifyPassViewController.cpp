@@ -30,7 +30,7 @@ void ModifyPassViewController::initData() {
 }
 
 void ModifyPassViewController::initNavBtns() {
-    auto weak = weakAs<ModifyPassViewController>();
+    auto weak = weakSelf(this);
     auto call = [weak](void (ModifyPassViewController::*action)()) {
         return [weak, action] {
             if (auto self = weak.lock()) ((*self).*action)();
@@ -44,7 +44,7 @@ void ModifyPassViewController::initNavBtns() {
 
 void ModifyPassViewController::initViews() {
     if (!beginInitViews()) return;
-    auto self = weakAs<ModifyPassViewController>();
+    auto self = weakSelf(this);
     myTableView = menu::makeTable({0, 0, AppUtility::screenWidth(), 140},
                                 self,
                                 self);
@@ -69,7 +69,7 @@ ui::TableViewCellPtr ModifyPassViewController::tableView_cellForRowAtIndexPath(u
                                                              : nullptr;
         if (slot) {
             auto field = std::make_shared<ui::TextField>(ui::Rect{80, 10, 200, 20});
-            field->setDelegate(weakAs<ModifyPassViewController>());
+            field->setDelegate(weakSelf(this));
             field->setPlaceholder(values::textField(desc, "placeText"));
             field->setContentVerticalAlignment(ui::ContentVerticalAlignment::Center);
             field->setFont(ui::Font::system(16));
@@ -116,7 +116,7 @@ void ModifyPassViewController::rightNavBtnClicked() {
         {"newpass2", textOf(_new2PassText)},
     });
     // Keep this screen through the wait, whatever the user does meanwhile.
-    auto keep = shared_from_this();
+    auto keep = keepAlive();
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + texts_.path, body, navigationView());
     // No reply: the request layer has said what there was to say.
     if (reply.is_object()) handleReply(reply, newPass);

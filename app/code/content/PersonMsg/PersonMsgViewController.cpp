@@ -69,7 +69,7 @@ void PersonMsgViewController::initData() {
 
 void PersonMsgViewController::initViews() {
     if (!beginInitViews()) return;
-    auto self = weakAs<PersonMsgViewController>();
+    auto self = weakSelf(this);
     const double w = AppUtility::screenWidth();
     const double h = AppUtility::screenHeight();
 
@@ -112,7 +112,7 @@ void PersonMsgViewController::updateViews() {
     showIndicator(false);
     if (!_loginBtn || !myTableView) return;
     if (AccountController::isLogin()) {
-        auto weak = weakAs<PersonMsgViewController>();
+        auto weak = weakSelf(this);
         navigationItem().setRightBarButtonItem(AppUtility::getNavBtnItemRightWith_andTitle_andTarget(
             [weak] {
                 if (auto self = weak.lock()) self->rightNavBtnClicked();
@@ -135,7 +135,7 @@ void PersonMsgViewController::rightNavBtnClicked() {
 
 void PersonMsgViewController::getUserDetail() {
     // Held through the wait: the reply is applied to this screen whatever happens meanwhile.
-    auto keep = shared_from_this();
+    auto keep = keepAlive();
     auto reply = NetUtility::getDataWithURLStr_andPostStr(kURLBase() + "User/getuserinfo", std::nullopt);
     if (reply.is_object()) {
         if (reply::status(reply) != 0) {
@@ -145,7 +145,7 @@ void PersonMsgViewController::getUserDetail() {
             reply::showInfo(reply);
         }
     }
-    auto weak = weakAs<PersonMsgViewController>();
+    auto weak = weakSelf(this);
     sys::performOnMain([weak] {
         if (auto s = weak.lock()) s->updateViews();
     });
@@ -153,7 +153,7 @@ void PersonMsgViewController::getUserDetail() {
 
 void PersonMsgViewController::loginClicked() {
     auto login = std::make_shared<LoginViewController>();
-    login->setDelegate(weakAs<PersonMsgViewController>());
+    login->setDelegate(weakSelf(this));
     if (auto nav = navigationController()) nav->pushViewController(login, true);
 }
 
@@ -167,7 +167,7 @@ void PersonMsgViewController::showSwitchAccountAlert() {
     const std::string recorded = recordText("coin");
     const std::string coin = recorded.empty() ? std::string("0") : recorded;
     auto alert = ui::AlertView::make("提示", "确定退出Tobrin？您已经有" + coin + "个积分了，只要再做两三个任务就能兑换了",
-                                     weakAs<PersonMsgViewController>(),
+                                     weakSelf(this),
                                      "取消", {"确定"});
     alert->setTag(kSwitchAccountAlertTag);
     alert->show();
@@ -186,9 +186,9 @@ void PersonMsgViewController::alertView_clickedButtonAtIndex(ui::AlertView& aler
 }
 
 void PersonMsgViewController::logout() {
-    auto keep = shared_from_this();
+    auto keep = keepAlive();
     auto nav = navigationController();
-    logOutOnServer(nav ? nav->view() : nullptr, kLogoutAlertTag, weakAs<PersonMsgViewController>(),
+    logOutOnServer(nav ? nav->view() : nullptr, kLogoutAlertTag, weakSelf(this),
                    [] { services::Analytics::shared().event("loginOut", AccountController::currentUserIdText()); });
 }
 
@@ -199,7 +199,7 @@ void PersonMsgViewController::didLoginSuccess(const nlohmann::ordered_json&) {
     if (record && values::intField(*record, "pid") != 0) return;
     if (auto app = AppDelegate::shared()) app->hiddenBottomView();
     auto editor = std::make_shared<BaseSettingViewController>();
-    editor->setDelegate(weakAs<PersonMsgViewController>());
+    editor->setDelegate(weakSelf(this));
     if (auto nav = navigationController()) nav->pushViewController(editor, false);
 }
 
@@ -237,7 +237,7 @@ ui::TableViewCellPtr PersonMsgViewController::tableView_cellForRowAtIndexPath(ui
             auto settings = ui::Button::make(ui::Button::Type::Custom, {228, 22, 72, 24});
             settings->setImage(AppUtility::getLocalImage("mine_setinfo_normal"), ui::Normal);
             settings->setImage(AppUtility::getLocalImage("mine_setinfo_press"), ui::Highlighted);
-            settings->addTarget(weakAs<PersonMsgViewController>(),
+            settings->addTarget(weakSelf(this),
                                 &PersonMsgViewController::myMsgClicked, ui::TouchUpInside);
             content->addSubview(settings);
         } else if (ip.section == 1 || ip.section == 2) {

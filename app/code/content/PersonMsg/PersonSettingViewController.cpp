@@ -46,7 +46,7 @@ void PersonSettingViewController::initData() {
 }
 
 void PersonSettingViewController::initNavBtns() {
-    auto weak = weakAs<PersonSettingViewController>();
+    auto weak = weakSelf(this);
     navigationItem().setLeftBarButtonItem(AppUtility::getNavBtnItemLeftWith_andTitle_andTarget(
         [weak] {
             if (auto self = weak.lock()) self->leftNavBtnClicked();
@@ -56,7 +56,7 @@ void PersonSettingViewController::initNavBtns() {
 
 void PersonSettingViewController::initViews() {
     if (!beginInitViews()) return;
-    auto self = weakAs<PersonSettingViewController>();
+    auto self = weakSelf(this);
     myTableView = menu::makeTable({0, 0, AppUtility::screenWidth(), AppUtility::screenHeight() - 50},
                                 self,
                                 self);
@@ -105,7 +105,7 @@ void PersonSettingViewController::tableView_didSelectRowAtIndexPath(ui::TableVie
 
 void PersonSettingViewController::askForMoneyPass() {
     ui::AlertView::make("系统提示", "提现密码将通过短信发送到您的注册手机上，确定找回吗？",
-                        weakAs<PersonSettingViewController>(), "确定", {"取消"})
+                        weakSelf(this), "确定", {"取消"})
         ->show();
 }
 
@@ -119,12 +119,12 @@ void PersonSettingViewController::alertView_clickedButtonAtIndex(ui::AlertView&,
 }
 
 void PersonSettingViewController::findMoneyPass() {
-    auto keep = shared_from_this();
+    auto keep = keepAlive();
     // Closed before the request goes out, so a second answer while it waits sends nothing.
     sms::closeWindow();
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "User/getpaypass", std::nullopt,
                                                                  navigationView());
-    sms::reopenLater(weakAs<PersonSettingViewController>());
+    sms::reopenLater(weakSelf(this));
     if (!reply.is_object()) return;
     reply::showInfo(reply);
     services::Analytics::shared().event("findMoneyPass", AccountController::currentUserIdText());

@@ -68,7 +68,7 @@ void RecordListViewController::leftNavBtnClicked() {
 
 void RecordListViewController::initViews() {
     if (!beginInitViews()) return;
-    auto self = weakAs<RecordListViewController>();
+    auto self = weakSelf(this);
     myTableView = std::make_shared<ui::TableView>(
         ui::Rect{0, 0, AppUtility::screenWidth(), AppUtility::screenHeight() - 40}, ui::TableViewStyle::Plain);
     myTableView->setBackgroundColor(ui::Color::white());
@@ -90,7 +90,7 @@ void RecordListViewController::getRecordDetail() {
     _tableArray.reset();
     _curPage = 1;
     _tableNeedLoadMore = false;
-    auto weak = weakAs<RecordListViewController>();
+    auto weak = weakSelf(this);
     sys::spawnThread([weak, url = url(), body = nextPageBody()] {
         Json reply = NetUtility::getDataWithURLStr_andPostStr(url, body);
         sys::performOnMain([weak, reply = std::move(reply)] {
@@ -105,12 +105,12 @@ void RecordListViewController::getRecordDetail() {
 
 void RecordListViewController::getMoreRecordDetail() {
     // Held through the wait; taps on the footer meanwhile find the flag cleared.
-    auto keep = shared_from_this();
+    auto keep = keepAlive();
     _tableNeedLoadMore = false;
     Json reply = NetUtility::getDataWithURLStr_andPostStr(url(), nextPageBody());
-    if (!navigationController()) return;
+    if (!keep.stillOnStack()) return;  // popped while it waited
     takePage(reply, true);
-    auto weak = weakAs<RecordListViewController>();
+    auto weak = weakSelf(this);
     sys::performOnMain([weak] {
         if (auto s = weak.lock()) s->updateViews();
     });

@@ -38,7 +38,7 @@ void RegisterViewController::viewDidUnload() {
 }
 
 void RegisterViewController::initNavBtns() {
-    auto weak = weakAs<RegisterViewController>();
+    auto weak = weakSelf(this);
     navigationItem().setLeftBarButtonItem(AppUtility::getNavBtnItemLeftWith_andTitle_andTarget(
         [weak] {
             if (auto self = weak.lock()) self->leftNavBtnClicked();
@@ -48,7 +48,7 @@ void RegisterViewController::initNavBtns() {
 
 void RegisterViewController::initViews() {
     if (!beginInitViews()) return;
-    auto weak = weakAs<RegisterViewController>();
+    auto weak = weakSelf(this);
     auto root = view();
 
     _numberField = std::make_shared<ui::TextField>(ui::Rect{6, 10, 300, 28});
@@ -146,13 +146,13 @@ void RegisterViewController::registerClicked(ui::Button&) {
     }
     if (_numberField->isFirstResponder()) _numberField->resignFirstResponder();
 
-    auto keep = shared_from_this();
+    auto keep = keepAlive();
     sms::closeWindow();
     nlohmann::ordered_json fields = {{"mobile", number}};
     auto nav = navigationController();
     auto reply = NetUtility::getDataWithURLStr_andPostDict_andView(kURLBase() + "Public/reg", fields,
                                                                   nav ? nav->view() : nullptr);
-    sms::reopenLater(weakAs<RegisterViewController>());
+    sms::reopenLater(weakSelf(this));
     if (!reply.is_object()) return;
     reply::showInfo(reply);
     if (reply::status(reply) != 0)

@@ -48,10 +48,8 @@ void RedeemViewController::initData() {
 
 void RedeemViewController::initViews() {
     if (!beginInitViews()) return;
-    auto self = std::static_pointer_cast<RedeemViewController>(shared_from_this());
     myTableView = menu::makeTable({0, 40, AppUtility::screenWidth(), AppUtility::screenHeight() - 70},
-                                  std::static_pointer_cast<ui::TableViewDataSource>(self),
-                                  std::static_pointer_cast<ui::TableViewDelegate>(self));
+                                  weakSelf(this), weakSelf(this));
 
     const ui::Font font = ui::Font::system(16);
     const double width = ui::measureText(kLineText, font).width;

@@ -55,19 +55,19 @@ void SettingViewController::sendToWebNumber(int index) {
 }
 
 void SettingViewController::updateVersion() {
-    auto keep = shared_from_this();
+    auto keep = keepAlive();
     auto nav = navigationController();
     auto reply = versioncheck::check(
         versioncheck::versionField(), [](const nlohmann::ordered_json& r) { return values::textField(reply::data(r), "con"); },
-        nav ? nav->view() : nullptr, weakAs<SettingViewController>());
+        nav ? nav->view() : nullptr, weakSelf(this));
     // The reply's download address, for "立即更新".
     if (reply) _verURL = versioncheck::downloadAddress(*reply);
 }
 
 void SettingViewController::logout() {
-    auto keep = shared_from_this();
+    auto keep = keepAlive();
     auto nav = navigationController();
-    logOutOnServer(nav ? nav->view() : nullptr, kLogoutAlertTag, weakAs<SettingViewController>());
+    logOutOnServer(nav ? nav->view() : nullptr, kLogoutAlertTag, weakSelf(this));
 }
 
 void SettingViewController::alertView_clickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) {

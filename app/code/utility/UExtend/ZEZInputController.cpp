@@ -62,7 +62,7 @@ void ZEZInputController::viewDidUnload() {
 void ZEZInputController::initData() { _keyboardHeight = sys::Device::systemVersionNumber() >= 5.0 ? 252 : 216; }
 
 void ZEZInputController::initNavBtns() {
-    auto weak = weakAs<ZEZInputController>();
+    auto weak = weakSelf(this);
     auto call = [weak](void (ZEZInputController::*action)()) {
         return [weak, action] {
             if (auto self = weak.lock()) ((*self).*action)();
@@ -88,7 +88,7 @@ void ZEZInputController::initViews() {
     _textView->setFont(ui::Font::system(16));
     _textView->setKeyboardType(ui::KeyboardType::Default);
     _textView->setText(_textValue.value_or(""));
-    _textView->setDelegate(weakAs<ZEZInputController>());
+    _textView->setDelegate(weakSelf(this));
     view()->addSubview(_textView);
     _openKeyboard = !_textView->becomeFirstResponder();
 
@@ -103,7 +103,7 @@ void ZEZInputController::initViews() {
     // The key to the emoticons, in the editing area's lower right corner.
     _btnSmile = ui::Button::make(ui::Button::Type::Custom, {285, 416 - k - 35, 26, 26});
     _btnSmile->setImage(AppUtility::getLocalImageWithCache("btn_smile"));
-    _btnSmile->addTarget(weakAs<ZEZInputController>(), &ZEZInputController::btnSmileClicked, ui::TouchUpInside);
+    _btnSmile->addTarget(weakSelf(this), &ZEZInputController::btnSmileClicked, ui::TouchUpInside);
     view()->addSubview(_btnSmile);
 
     buildSmileView(416 - k);
@@ -125,7 +125,7 @@ void ZEZInputController::buildSmileView(double top) {
                                        {column * kSmileCell, margin + row * kSmileRowPitch + 5, kSmileCell, kSmileCell});
         button->setImage(AppUtility::getLocalImageWithCache(std::to_string(n)));
         button->setTag(kSmileTagBase + n);
-        button->addTarget(weakAs<ZEZInputController>(), &ZEZInputController::btnInSmileViewClicked, ui::TouchUpInside);
+        button->addTarget(weakSelf(this), &ZEZInputController::btnInSmileViewClicked, ui::TouchUpInside);
         _vSmile->addSubview(button);
     }
     _vSmile->setHidden(true);

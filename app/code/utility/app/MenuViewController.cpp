@@ -17,7 +17,7 @@ ui::TableViewCellPtr MenuViewController::tableView_cellForRowAtIndexPath(ui::Tab
 }
 
 void MenuViewController::addMenuTable(ui::Rect frame) {
-    auto self = weakAs<MenuViewController>();
+    auto self = weakSelf(this);
     myTableView = std::make_shared<ui::TableView>(frame, ui::TableViewStyle::Grouped);
     myTableView->setBackgroundColor(ui::Color::clear());
     myTableView->setBackgroundView(nullptr);

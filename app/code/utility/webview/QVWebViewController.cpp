@@ -17,7 +17,7 @@ QVWebViewController::~QVWebViewController() {
 void QVWebViewController::viewDidLoad() {
     ZEZController::viewDidLoad();
 
-    auto weak = weakAs<QVWebViewController>();
+    auto weak = weakSelf(this);
     auto call = [weak](void (QVWebViewController::*op)()) {
         return [weak, op] {
             if (auto self = weak.lock()) ((*self).*op)();

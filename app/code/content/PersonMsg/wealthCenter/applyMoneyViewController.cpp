@@ -112,10 +112,8 @@ void applyMoneyViewController::initNavBtns() {
 
 void applyMoneyViewController::initViews() {
     if (!beginInitViews()) return;
-    auto self = std::static_pointer_cast<applyMoneyViewController>(shared_from_this());
     myTableView = menu::makeTable({0, 0, AppUtility::screenWidth(), AppUtility::screenHeight() - 44},
-                                  std::static_pointer_cast<ui::TableViewDataSource>(self),
-                                  std::static_pointer_cast<ui::TableViewDelegate>(self));
+                                  weakSelf(this), weakSelf(this));
     view()->addSubview(myTableView);
     orientTHeight = AppUtility::screenHeight() - 44;
     currentTHeight = orientTHeight;
@@ -162,8 +160,7 @@ std::shared_ptr<ui::TextField> applyMoneyViewController::cellTextField(std::shar
                                                                        ui::Rect frame) {
     if (!slot) {
         slot = std::make_shared<ui::TextField>(frame);
-        slot->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(
-            std::static_pointer_cast<applyMoneyViewController>(shared_from_this())));
+        slot->setDelegate(weakSelf(this));
         slot->setPlaceholder(placeholder);
         slot->setBackgroundColor(ui::Color::clear());
         slot->setFont(ui::Font::system(16));
@@ -220,7 +217,7 @@ void applyMoneyViewController::tableView_didSelectRowAtIndexPath(ui::TableView&,
 void applyMoneyViewController::openPicker(const EntryRow& row) {
     auto nav = navigationController();
     if (!nav) return;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    auto weak = weakSelf(this);
     std::shared_ptr<ui::TextField>* fieldSlot = row.field;
     int* position = row.position;
     ui::ListPicker::show(
@@ -348,7 +345,7 @@ void applyMoneyViewController::rightNavBtnClicked() {
     body += "&sign=" + sign;
 
     // Keep this screen through the wait, whatever the user does meanwhile.
-    auto self = shared_from_this();
+    auto keep = keepAlive();
     auto reply = NetUtility::getDataWithURLStr_andPostStr_andView(kURLBase() + "Pay/index", body, navigationView());
     if (reply.is_object())
         _unanswered.reset();
