@@ -112,10 +112,11 @@ std::optional<std::pair<std::string, Stamp>> readWhole(const std::string& path) 
 
 // The files read, by resolved path. A file of the resources folder is kept for the run (until the
 // folder is changed): the artwork does not change while the application runs, so a screen laid out
-// again, or shown again, never reads it again; with its decoded pixels that is at most the artwork
-// the screens have shown (a desktop window's painter kept as much before). Any other file (a
-// downloaded or redrawn picture, of which a run may make any number) is kept only while an Image
-// uses it, and read again once it has changed on disk.
+// again, or shown again, never reads it again. That keeps the bytes of the artwork asked for (a few
+// kilobytes a file) until each is painted, then its decoded pixels: at most the artwork the screens
+// have shown, as a desktop window's painter kept before. Any other file (a downloaded or redrawn
+// picture, of which a run may make any number) is kept only while an Image uses it, and read again
+// once it has changed on disk.
 struct FileEntry {
     std::weak_ptr<ImageFile> file;
     std::shared_ptr<ImageFile> kept;  // resources
