@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 #include <utility>
@@ -155,12 +156,7 @@ Painter::~Painter() {
     if (context_) g_object_unref(context_);
 }
 
-void Painter::clearImageCache() {
-    dropTurningImage();
-    for (auto& [path, s] : images_)
-        if (s) cairo_surface_destroy(s);
-    images_.clear();
-}
+void Painter::clearImageCache() { dropTurningImage(); }
 
 void Painter::dropTurningImage() {
     cells_ = {};
@@ -209,20 +205,41 @@ void Painter::paintTree(cairo_t* cr, const ui::View& root) {
 
 bool Painter::writePng(const ui::View& root, const std::string& path) { return paint(root).writePng(path); }
 
-cairo_surface_t* Painter::surfaceFor(const ui::Image& image) {
-    auto it = images_.find(image.path);
-    if (it != images_.end()) return it->second;
-    cairo_surface_t* s = cairo_image_surface_create_from_png(image.path.c_str());
+namespace {
+// A PNG file's bytes as a cairo image surface: the same decoding as reading the file itself.
+ui::ImageFile::Pixels decodePng(const std::string& bytes) {
+    struct Reader {
+        const std::string& bytes;
+        size_t at = 0;
+    } reader{bytes};
+    auto read = [](void* closure, unsigned char* data, unsigned int length) {
+        auto* r = static_cast<Reader*>(closure);
+        if (length > r->bytes.size() - r->at) return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(data, r->bytes.data() + r->at, length);
+        r->at += length;
+        return CAIRO_STATUS_SUCCESS;
+    };
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(read, &reader);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
-        s = nullptr;  // remembered as missing: an unreadable file draws nothing
+        return nullptr;  // an unreadable file draws nothing
     }
-    images_[image.path] = s;
-    return s;
+    return {s, [](void* p) { cairo_surface_destroy(static_cast<cairo_surface_t*>(p)); }};
+}
+}  // namespace
+
+ui::ImageFile::Pixels Painter::surfaceFor(const ui::Image& image) {
+    // The pixels live with the file, decoded once for every painter; an Image made by hand
+    // without its file is read through the same files.
+    std::shared_ptr<ui::ImageFile> file = image.file;
+    if (!file)
+        if (auto read = ui::Image::fromFile(image.path)) file = read->file;
+    return file ? file->pixels(decodePng) : nullptr;
 }
 
 void Painter::drawImage(cairo_t* cr, const ui::Image& image, ui::Rect dest, ui::Color tint) {
-    cairo_surface_t* s = surfaceFor(image);
+    const ui::ImageFile::Pixels pixels = surfaceFor(image);
+    auto* s = static_cast<cairo_surface_t*>(pixels.get());
     if (!s || dest.width <= 0 || dest.height <= 0) return;
     if (turning_ && tint.a <= 0 && drawTurningImage(cr, image, s, dest)) return;
     int pw = cairo_image_surface_get_width(s), ph = cairo_image_surface_get_height(s);

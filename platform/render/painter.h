@@ -18,8 +18,9 @@ namespace render {
 // Paints view trees with cairo and Pango, the way the platform would draw them. What is common to
 // every view is the painter's: the frame, rotation and alpha (animations applied), clipping, the
 // background, the corners, the border and the order of the subviews. What a kind of view shows it
-// paints itself (ui::View::paint through a ui::PaintContext). One painter keeps the decoded images
-// and laid-out texts, so reuse it across frames (the desktop window does). Main thread only.
+// paints itself (ui::View::paint through a ui::PaintContext). One painter keeps the laid-out texts,
+// so reuse it across frames (the desktop window does); decoded images are kept with their files
+// (ui::ImageFile), for every painter. Main thread only.
 class Painter {
 public:
     explicit Painter(double scale = 2);
@@ -37,14 +38,14 @@ public:
     // paint() then write the PNG; false when it cannot be written.
     bool writePng(const ui::View& root, const std::string& path);
 
-    // Drops decoded images (after the resource folder changes).
+    // Drops what the painter keeps of a picture it turned.
     void clearImageCache();
 
 private:
     friend class CairoPaintContext;
     void paintTree(cairo_t* cr, const ui::View& root);
     void paintView(cairo_t* cr, const ui::View& v);
-    cairo_surface_t* surfaceFor(const ui::Image& image);
+    ui::ImageFile::Pixels surfaceFor(const ui::Image& image);  // a cairo_surface_t, or nullptr
     void drawImage(cairo_t* cr, const ui::Image& image, ui::Rect dest, ui::Color tint);
     bool drawTurningImage(cairo_t* cr, const ui::Image& image, cairo_surface_t* s, ui::Rect dest);
     void dropTurningImage();
@@ -64,7 +65,6 @@ private:
     };
     PangoLayout* layoutFor(const TextKey& key, const ui::Font& font);
     std::map<TextKey, PangoLayout*> layouts_;
-    std::map<std::string, cairo_surface_t*> images_;  // by file path
     // A picture turning under a running rotation (the lucky wheel mid-spin) is sampled by the
     // painter itself: where the four source pixels around a sample are one colour (most of a
     // picture) that colour is the bilinear result, read once; only the others are interpolated.

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "render/bitmap.h"
 #include "render/painter.h"
@@ -187,6 +189,79 @@ TEST_F(PainterTest, ImagesScaleIntoTheirFrameByContentMode) {
     EXPECT_TRUE(colorIs(bmp, {62, 2}, Color::red(), 0.05));
     EXPECT_TRUE(colorIs(bmp, {85, 10}, Color::white()));
     EXPECT_FALSE(inkIn(bmp, {50, 25, 20, 20}, Color::white()).any()) << "no image, nothing drawn";
+}
+
+// A picture of the resources is read from disk once a run: laid out and painted any number of
+// times, by any painter, it is what the file held when it was first asked for, even when the file
+// has been written over or removed since (before its first paint too). A picture from elsewhere is
+// read again once its file has changed.
+TEST_F(PainterTest, AResourcePictureIsReadOnceARun) {
+    auto writeSolid = [](const std::filesystem::path& path, int w, int h, Color c) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(s);
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        ASSERT_EQ(cairo_surface_write_to_png(s, path.c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(s);
+    };
+    // What a 20 x 20 point view shows of a picture, painted by the fixture's painter or a new one.
+    auto shown = [&](const ui::ImagePtr& image, bool freshPainter) {
+        auto root = whiteRoot(20, 20);
+        root->addSubview(std::make_shared<ui::ImageView>(Rect{0, 0, 20, 20}, image));
+        return freshPainter ? render::paint(*root) : painter_.paint(*root);
+    };
+    const std::string resources = ui::Image::resourceDirectory();
+    const auto art = dir_ / "art", elsewhere = dir_ / "elsewhere";
+    std::filesystem::create_directories(art);
+    std::filesystem::create_directories(elsewhere);
+    writeSolid(art / "swatch.png", 4, 2, Color::red());
+    writeSolid(art / "badge@2x.png", 8, 8, Color::red());
+    writeSolid(elsewhere / "photo.png", 4, 2, Color::red());
+    ui::Image::setResourceDirectory(art.string());
+
+    struct Case {
+        const char* how;
+        std::function<ui::ImagePtr()> ask;
+        ui::Size first;
+    } cases[] = {
+        {"load", [] { return ui::Image::load("swatch"); }, {4, 2}},
+        {"named", [] { return ui::Image::named("badge"); }, {4, 4}},
+        {"its path", [&] { return ui::Image::fromFile((art / "swatch.png").string()); }, {4, 2}},
+    };
+    std::vector<ui::ImagePtr> laidOut;
+    for (auto& c : cases) {
+        laidOut.push_back(c.ask());
+        ASSERT_TRUE(laidOut.back()) << c.how;
+    }
+    // Written over before any paint, then removed.
+    writeSolid(art / "swatch.png", 6, 6, Color::blue());
+    writeSolid(art / "badge@2x.png", 6, 6, Color::blue());
+    for (int round = 0; round < 2; ++round) {
+        for (auto& c : cases) {
+            ui::ImagePtr again = c.ask();
+            ASSERT_TRUE(again) << c.how << ", round " << round;
+            EXPECT_EQ(again->size, c.first) << c.how << ", round " << round;
+            for (auto& image : {laidOut[&c - cases], again})
+                for (bool freshPainter : {false, true})
+                    EXPECT_TRUE(colorIs(shown(image, freshPainter), {10, 10}, Color::red()))
+                        << c.how << ", round " << round << (freshPainter ? ", a new painter" : "");
+        }
+        std::filesystem::remove(art / "swatch.png");
+        std::filesystem::remove(art / "badge@2x.png");
+    }
+
+    auto photo = ui::Image::fromFile((elsewhere / "photo.png").string());
+    ASSERT_TRUE(photo);
+    EXPECT_TRUE(colorIs(shown(photo, false), {10, 10}, Color::red()));
+    writeSolid(elsewhere / "photo.png", 6, 6, Color::blue());
+    auto changed = ui::Image::fromFile((elsewhere / "photo.png").string());
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->size, (ui::Size{6, 6}));
+    EXPECT_TRUE(colorIs(shown(changed, false), {10, 10}, Color::blue()));
+    EXPECT_TRUE(colorIs(shown(photo, false), {10, 10}, Color::red())) << "the picture read before keeps its pixels";
+
+    ui::Image::setResourceDirectory(resources);
 }
 
 TEST_F(PainterTest, LabelsAlignWrapAndStayWithinTheirMeasuredHeight) {
