@@ -46,12 +46,12 @@ TEST_F(Alerts, ButtonTapReachesTheDelegateThenCloses) {
     // The field takes the typing at once.
     EXPECT_TRUE(Input::typeText("13800000000"));
     d->dismissOnClick = true;  // closing inside the click callback closes once
-    EXPECT_TRUE(Input::tapAlertButton("确定"));
+    EXPECT_TRUE(AlertView::tapTopAlertButton("确定"));
     EXPECT_EQ(d->log, (Log{"click0:13800000000", "dismiss0"}));
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
     EXPECT_TRUE(window->alertLayer()->isHidden());
     EXPECT_EQ(window->firstResponder(), nullptr);
-    EXPECT_FALSE(Input::tapAlertButton(0));
+    EXPECT_FALSE(AlertView::tapTopAlertButton(0));
 }
 
 TEST_F(Alerts, AlertsStackAboveLaterViewsAndTakeEveryTap) {
@@ -77,8 +77,8 @@ TEST_F(Alerts, AlertsStackAboveLaterViewsAndTakeEveryTap) {
     EXPECT_EQ(d->log, (Log{"click0:", "dismiss0"}));
     ASSERT_EQ(AlertView::visibleAlerts(), (std::vector<AlertViewPtr>{first}));
     EXPECT_FALSE(first->isHidden());
-    EXPECT_FALSE(Input::tapAlertButton(3));
-    EXPECT_TRUE(Input::tapAlertButton(0));
+    EXPECT_FALSE(AlertView::tapTopAlertButton(3));
+    EXPECT_TRUE(AlertView::tapTopAlertButton(0));
     Input::tapAt({160, 450});
     EXPECT_EQ(taps, 1);
 }
@@ -97,7 +97,7 @@ TEST_F(Alerts, ShownBeforeAnyWindowIsKeyAppearsOnceOneIs) {
     auto a = AlertView::make("", "本应用不支持模拟器运行", d, "确定");
     a->setAlertViewStyle(AlertViewStyle::PlainTextInput);
     a->show();
-    EXPECT_FALSE(Input::tapAlertButton("确定")) << "nothing on screen to tap yet";
+    EXPECT_FALSE(AlertView::tapTopAlertButton("确定")) << "nothing on screen to tap yet";
 
     auto later = std::make_shared<Window>(Screen::main().bounds());
     auto content = std::make_shared<View>(Screen::main().bounds());
@@ -107,7 +107,7 @@ TEST_F(Alerts, ShownBeforeAnyWindowIsKeyAppearsOnceOneIs) {
     EXPECT_FALSE(later->alertLayer()->isHidden());
     EXPECT_NEAR(a->frameInWindow().x + a->frameInWindow().width / 2, Screen::main().bounds().width / 2, 1);
     EXPECT_TRUE(Input::typeText("x")) << "its field takes the typing";
-    EXPECT_TRUE(Input::tapAlertButton("确定"));
+    EXPECT_TRUE(AlertView::tapTopAlertButton("确定"));
     EXPECT_EQ(d->log, (Log{"click0:x", "dismiss0"}));
     EXPECT_TRUE(later->alertLayer()->isHidden());
 }
@@ -117,7 +117,7 @@ TEST_F(Alerts, DelegateIsHeldWeakly) {
     auto a = AlertView::make("", "x", d, "确定");
     a->show();
     d.reset();
-    EXPECT_TRUE(Input::tapAlertButton(0));  // no delegate any more: just closes
+    EXPECT_TRUE(AlertView::tapTopAlertButton(0));  // no delegate any more: just closes
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
 }
 
