@@ -20,7 +20,6 @@ public:
     // The application's name (the bundle's display name), the local time and the battery, in
     // white on the black bar.
     void paint(PaintContext& p) const override;
-    Description describe(const ScreenReading&) const override { return {.cover = "the status bar"}; }
     std::string typeName() const override { return "StatusBar"; }
 
 private:

@@ -12,7 +12,9 @@
 #include "ui/console_command.h"
 #include "ui/date_picker.h"
 #include "ui/list_picker.h"
+#include "ui/label.h"
 #include "ui/switch.h"
+#include "ui/toolbar.h"
 #include "ui/text_view.h"
 #include "ui_fixture.h"
 
@@ -176,6 +178,24 @@ TEST_F(Commands, HelpListsTheWidgetCommands) {
     frontend::runCommand("help", {}, out);
     for (const char* verb : {"paste TEXT", "caret N|end", "pick TEXT", "date YYYY-MM-DD", "done, cancel", "switch NAME on|off"})
         EXPECT_NE(out.str().find(verb), std::string::npos) << verb;
+}
+
+// A tap the console cannot make says what lies over the text, named by the view that covers it.
+TEST_F(Commands, TapSaysWhichViewLiesOverTheText) {
+    auto under = [&](Rect frame, const std::string& text) {
+        auto label = View::make<Label>(frame, text);
+        host->addSubview(label);
+        return label;
+    };
+    under({10, 100, 100, 20}, "金额");
+    under({10, 300, 100, 20}, "底部");
+    auto bar = View::make<Toolbar>(Rect{0, 310, 320, 44});
+    window->addSubview(bar);
+    EXPECT_EQ(run("tap 底部"), "底部 is under the toolbar\n");
+    EXPECT_EQ(run("tap 金额"), "");
+    ListPicker::show("", {"10元", "20元"}, 0, host, [](int, const std::string&) {});
+    EXPECT_EQ(run("tap 金额"), "金额 is under the picker or sheet on show; done or cancel closes it\n");
+    EXPECT_EQ(run("tap 20元"), "") << "what lies in the panel takes taps";
 }
 
 // The console hands a widget's command to the front-most view on show that declares and takes it,
