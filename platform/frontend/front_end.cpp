@@ -20,16 +20,8 @@
 #include "sys/paths.h"
 #include "sys/runloop.h"
 #include "sys/settings.h"
-#include "ui/alert_view.h"
 #include "ui/application.h"
-#include "ui/date_picker.h"
-#include "ui/picker_view.h"
-#include "ui/navigation_controller.h"
-#include "ui/rising_panel.h"
-#include "ui/scroll_view.h"
-#include "ui/switch.h"
-#include "ui/text_view.h"
-#include "ui/toolbar.h"
+#include "ui/console_command.h"
 #include "ui/image.h"
 #include "ui/input.h"
 #include "ui/screen.h"
@@ -46,38 +38,58 @@ std::string rest(std::istringstream& in) {
     return s;
 }
 
-void printCommands(std::ostream& out) {
+// The console's own commands with their help lines, in the order help lists them; the commands
+// that views answer (ui::ConsoleCommand) go in after the one each names.
+std::vector<std::pair<std::string, std::string>> ownCommands() {
     ui::Size screen = ui::Screen::main().bounds().size();
-    out << "commands:\n"
-           "  tap TEXT          tap what shows TEXT: a text, a button's title or picture name, a field's\n"
-           "                    placeholder (a part of a text will do when nothing shows it whole)\n"
-           "  tapat X Y         tap at a point, in points from the top left of the "
-        << screen.width << " x " << screen.height
-        << " screen\n"
-           "  drag X1 Y1 X2 Y2  drag from one point to another: scrolls a list, turns a page\n"
-           "  type TEXT         type into the field being edited (tap the field first; an alert's\n"
-           "                    field takes the typing at once)\n"
-           "  clear             empty the field being edited, as selecting all and deleting does\n"
-           "  backspace [N]     press the delete key once, or N times, in the field being edited\n"
-           "  paste TEXT        paste into the field being edited (a paste is not typed: it goes in\n"
-           "                    whole, where a number pad would type the digits alone)\n"
-           "  caret N|end       put the caret of the text view being edited before character N\n"
-           "  return            press the return key\n"
-           "  pick TEXT         turn a wheel of the picker on show to the row TEXT (a date picker's\n"
-           "                    year, month or day too: pick 1990年)\n"
-           "  date YYYY-MM-DD   turn the date picker's wheels to that day\n"
-           "  done, cancel      tap the done (完成, 确认) or cancel (取消) button of the picker or sheet\n"
-           "                    on top\n"
-           "  switch NAME on|off  slide the switch that shows NAME on or off\n"
-           "  tab N             tap button N (0 to 3) of the bottom tab bar\n"
-           "  alert N|TITLE     tap button N, or the button TITLE, of the alert on top\n"
-           "  open SCREEN       push a screen by its class name (\"open ?\" lists them)\n"
-           "  wait SECONDS      let time pass\n"
-           "  memory-warning    the system's memory warning: below system 6 the screens not on show\n"
-           "                    let their views go and build them again when they next show\n"
-           "  show              print the screen again\n"
-           "  help              this list\n"
-           "  quit              leave\n";
+    std::ostringstream tapat;
+    tapat << "  tapat X Y         tap at a point, in points from the top left of the " << screen.width << " x "
+          << screen.height << " screen\n";
+    return {
+        {"tap",
+         "  tap TEXT          tap what shows TEXT: a text, a button's title or picture name, a field's\n"
+         "                    placeholder (a part of a text will do when nothing shows it whole)\n"},
+        {"tapat", tapat.str()},
+        {"drag", "  drag X1 Y1 X2 Y2  drag from one point to another: scrolls a list, turns a page\n"},
+        {"type",
+         "  type TEXT         type into the field being edited (tap the field first; an alert's\n"
+         "                    field takes the typing at once)\n"},
+        {"clear", "  clear             empty the field being edited, as selecting all and deleting does\n"},
+        {"backspace", "  backspace [N]     press the delete key once, or N times, in the field being edited\n"},
+        {"paste",
+         "  paste TEXT        paste into the field being edited (a paste is not typed: it goes in\n"
+         "                    whole, where a number pad would type the digits alone)\n"},
+        {"return", "  return            press the return key\n"},
+        {"tab", "  tab N             tap button N (0 to 3) of the bottom tab bar\n"},
+        {"open", "  open SCREEN       push a screen by its class name (\"open ?\" lists them)\n"},
+        {"wait", "  wait SECONDS      let time pass\n"},
+        {"memory-warning",
+         "  memory-warning    the system's memory warning: below system 6 the screens not on show\n"
+         "                    let their views go and build them again when they next show\n"},
+        {"show", "  show              print the screen again\n"},
+        {"help", "  help              this list\n"},
+        {"quit", "  quit              leave\n"},
+    };
+}
+
+void printCommands(std::ostream& out) {
+    out << "commands:\n";
+    const auto own = ownCommands();
+    const auto& views = ui::ConsoleCommand::all();
+    std::vector<bool> listed(views.size(), false);
+    // A command's help, then that of the views' commands that follow it.
+    std::function<void(const std::string&, const std::string&)> list = [&](const std::string& name,
+                                                                           const std::string& help) {
+        out << help;
+        for (size_t i = 0; i < views.size(); ++i)
+            if (!listed[i] && views[i].after == name) {
+                listed[i] = true;
+                list(views[i].name, views[i].help);
+            }
+    };
+    for (const auto& [name, help] : own) list(name, help);
+    for (size_t i = 0; i < views.size(); ++i)
+        if (!listed[i]) list(views[i].name, views[i].help);
 }
 
 // What `--help` prints: the front ends, the settings and where the data goes.
@@ -137,86 +149,12 @@ int writeScreenshot(const std::string& path) {
 }  // namespace
 
 namespace {
-// Turns the front-most wheel on show that has a row `text` to it, as a finger would: false when no
-// wheel has one.
-bool pickRow(ui::Window& window, const std::string& text) {
-    auto views = visibleViews(window);
-    for (auto it = views.rbegin(); it != views.rend(); ++it) {
-        auto wheel = std::dynamic_pointer_cast<ui::PickerView>(*it);
-        if (!wheel || wheel->rowWithText(text) < 0) continue;
-        auto [from, to] = wheel->dragBringing(wheel->rowWithText(text));
-        return ui::Input::drag(from, to, 8, &window);
-    }
-    return false;
-}
-
-// The days a date picker's wheels show: "1990年", "3月", "1日".
-bool pickDate(ui::Window& window, const std::string& text, std::ostream& out) {
-    int year = 0, month = 0, day = 0;
-    char dash1 = 0, dash2 = 0;
-    std::istringstream in(text);
-    if (!(in >> year >> dash1 >> month >> dash2 >> day) || dash1 != '-' || dash2 != '-') {
-        out << "usage: date YYYY-MM-DD\n";
-        return false;
-    }
-    if (!std::dynamic_pointer_cast<ui::DatePicker>(ui::RisingPanel::topPanel())) {
-        out << "no date picker shows\n";
-        return false;
-    }
-    for (const std::string& row : {std::to_string(year) + "年", std::to_string(month) + "月", std::to_string(day) + "日"})
-        if (!pickRow(window, row)) {
-            out << "the date picker has no " << row << "\n";
-            return false;
-        }
-    return true;
-}
-
-// A tap on the button of the panel on top.
-bool tapPanelButton(bool done) {
-    auto panel = ui::RisingPanel::topPanel();
-    auto button = panel ? (done ? panel->doneButton() : panel->cancelButton()) : nullptr;
-    return button && ui::Input::tap(button);
-}
-
-// Slides the switch that shows NAME (its on or off text) to the side asked for.
-bool setSwitch(ui::Window& window, const std::string& args, std::ostream& out) {
-    auto space = args.find_last_of(' ');
-    std::string name = space == std::string::npos ? "" : args.substr(0, space);
-    std::string side = space == std::string::npos ? args : args.substr(space + 1);
-    if (side != "on" && side != "off") {
-        out << "usage: switch NAME on|off\n";
-        return false;
-    }
-    std::shared_ptr<ui::Switch> found;
-    auto views = visibleViews(window);
-    for (auto it = views.rbegin(); it != views.rend() && !found; ++it)
-        if (auto sw = std::dynamic_pointer_cast<ui::Switch>(*it); sw && (name.empty() || name == sw->onText() || name == sw->offText()))
-            found = sw;
-    if (!found) {
-        out << "no switch shows \"" << name << "\"\n";
-        return false;
-    }
-    if (found->isOn() != (side == "on")) ui::Input::tap(found);
-    return true;
-}
-
-bool placeCaret(ui::Window& window, const std::string& where, std::ostream& out) {
-    auto text = std::dynamic_pointer_cast<ui::TextView>(window.firstResponder());
-    if (!text) {
-        out << "no text view is being edited\n";
-        return false;
-    }
-    long long length = static_cast<long long>(ui::utf8Length(text->text()));
-    long long target = length;
-    if (where != "end") {
-        if (where.empty() || where.find_first_not_of("0123456789") != std::string::npos) {
-            out << "usage: caret N|end\n";
-            return false;
-        }
-        target = std::min(length, std::stoll(where));
-    }
-    long long at = static_cast<long long>(text->selectedRange().location);
-    return ui::Input::moveCaret(static_cast<int>(target - at), &window);
+// A command that views answer: the first that declares it and takes it; else the command says why
+// none did.
+void runViewCommand(ui::Window& window, const ui::ConsoleCommand& command, const std::string& args, std::ostream& out) {
+    for (const auto& view : viewsAnswering(window, command.name))
+        if (view->runConsoleCommand(command.name, args, out)) return;
+    if (command.unanswered) command.unanswered(args, out);
 }
 
 std::string number(double v) { return std::to_string(static_cast<long>(std::lround(v))); }
@@ -252,28 +190,21 @@ std::optional<ui::Point> reachablePoint(ui::Window& window, const ui::View& foun
     return std::nullopt;
 }
 
-// The innermost scroll view that moves `view`.
-std::shared_ptr<ui::ScrollView> scrollerOf(const ui::View& view) {
+// The innermost view that takes drags (a list) and moves `view`.
+std::shared_ptr<ui::View> scrollerOf(const ui::View& view) {
     for (auto a = view.superview(); a; a = a->superview())
-        if (auto s = std::dynamic_pointer_cast<ui::ScrollView>(a); s && s->isScrollEnabled()) return s;
+        if (a->acceptsDrag()) return a;
     return nullptr;
 }
 
-// The drag that moves the scroll view's content towards `view` by half the visible area, with the
-// way the finger goes.
-std::string dragBringing(const ui::View& view, const ui::ScrollView& scroller, const ui::Window& window) {
-    const ui::Rect v = ui::intersection(scroller.frameInWindow(), windowBounds(window));
-    const ui::Rect f = view.frameInWindow();
-    const ui::Size content = scroller.contentSize();
-    const bool across = content.width > scroller.frame().width && content.height <= scroller.frame().height;
-    if (across) {
-        const std::string y = number(v.y + v.height / 2), left = number(v.x + v.width * 0.25), right = number(v.x + v.width * 0.75);
-        return f.x + f.width / 2 < v.x + v.width / 2 ? "drag right: drag " + left + " " + y + " " + right + " " + y
-                                                     : "drag left: drag " + right + " " + y + " " + left + " " + y;
-    }
-    const std::string x = number(v.x + v.width / 2), high = number(v.y + v.height * 0.25), low = number(v.y + v.height * 0.75);
-    return f.y + f.height / 2 < v.y + v.height / 2 ? "drag down: drag " + x + " " + high + " " + x + " " + low
-                                                   : "drag up: drag " + x + " " + low + " " + x + " " + high;
+// The drag that moves the scroller's content towards `view`, with the way the finger goes.
+std::string dragBringing(const ui::View& view, const ui::View& scroller) {
+    auto path = scroller.dragRevealing(view);
+    if (!path) return "";
+    auto [from, to] = *path;
+    const char* way = from.x < to.x ? "right" : from.x > to.x ? "left" : from.y < to.y ? "down" : "up";
+    return std::string("drag ") + way + ": drag " + number(from.x) + " " + number(from.y) + " " + number(to.x) + " " +
+           number(to.y);
 }
 
 // What a person calls the view that lies over another, and what takes it away.
@@ -283,19 +214,26 @@ struct Cover {
 
 Cover coverOf(const std::shared_ptr<ui::View>& hit, const ui::View& found, ui::Window& window, const Hooks& hooks) {
     auto tabBar = hooks.tabButton ? hooks.tabButton(0) : nullptr;
+    const auto views = visibleViews(window);
     for (auto v = hit; v; v = v->superview()) {
-        if (std::dynamic_pointer_cast<ui::NavigationBar>(v)) return {"the navigation bar", ""};
         if (tabBar && tabBar->superview() == v) return {"the tab bar", ""};
-        if (std::dynamic_pointer_cast<ui::StatusBar>(v)) return {"the status bar", ""};
-        if (std::dynamic_pointer_cast<ui::Toolbar>(v)) return {"the toolbar", ""};
-        if (std::dynamic_pointer_cast<ui::AlertView>(v) || v == window.alertLayer()) {
-            auto alerts = ui::AlertView::visibleAlerts();
-            std::string title = alerts.empty() ? std::string() : alerts.back()->title();
-            return {"the alert \"" + title + "\"", "answer it first (alert N or alert TITLE)"};
-        }
+        // The layer the alerts lie in is the alert on top.
+        auto named = v;
+        if (v == window.alertLayer())
+            for (auto it = views.rbegin(); it != views.rend(); ++it)
+                if ((*it)->isDescendantOf(v.get()) && !descriptionOf(**it).cover.empty()) {
+                    named = *it;
+                    break;
+                }
+        ui::Description d = descriptionOf(*named);
+        if (!d.cover.empty() && !d.modal) return {d.cover, d.coverRemedy};
     }
-    if (auto panel = ui::RisingPanel::topPanel(); panel && !found.isDescendantOf(panel.get()))
-        return {"the picker or sheet on show", "done or cancel closes it"};
+    // The front-most view that lies over all else, unless what the tap is for lies in it.
+    for (auto it = views.rbegin(); it != views.rend(); ++it)
+        if (ui::Description d = descriptionOf(**it); d.modal) {
+            if (!found.isDescendantOf(it->get())) return {d.cover, d.coverRemedy};
+            break;
+        }
     // Else the view laid over it, by the first text it shows.
     auto top = hit;
     while (top->superview() && !found.isDescendantOf(top->superview().get())) top = top->superview();
@@ -318,7 +256,7 @@ std::string unreachable(ui::Window& window, const std::shared_ptr<ui::View>& vie
     if (scroller && (seen.width <= 0 || seen.height <= 0) && reachablePoint(window, *scroller, *scroller)) {
         const ui::Rect v = visibleRect(*scroller, window), f = found.frameInWindow();
         const char* side = f.maxY() <= v.y ? "above" : f.y >= v.maxY() ? "below" : f.maxX() <= v.x ? "to the left" : "to the right";
-        return what + " is off-screen, " + side + "; " + dragBringing(found, *scroller, window) + "\n";
+        return what + " is off-screen, " + side + "; " + dragBringing(found, *scroller) + "\n";
     }
     const ui::Rect bounds = windowBounds(window);
     ui::Rect r = visibleRect(found, window);
@@ -329,7 +267,7 @@ std::string unreachable(ui::Window& window, const std::shared_ptr<ui::View>& vie
     // A list that a finger reaches brings it in with a drag.
     std::string drag;
     if (scroller)
-        if (auto p = reachablePoint(window, *scroller, *scroller); p) drag = dragBringing(found, *scroller, window);
+        if (auto p = reachablePoint(window, *scroller, *scroller); p) drag = dragBringing(found, *scroller);
     std::string out;
     if (hit && !touches(*hit, found)) {
         Cover cover = coverOf(hit, found, window, hooks);
@@ -383,8 +321,7 @@ void tapTab(ui::Window& window, int n, const Hooks& hooks, std::ostream& out) {
         // The screens that hide the bar are pushed over a tab's list; their bar's left button goes back.
         std::string back;
         for (const auto& v : visibleViews(window))
-            if (auto bar = std::dynamic_pointer_cast<ui::NavigationBar>(v); bar && bar->leftView())
-                if (auto names = namesOf(*bar->leftView()); !names.empty()) back = names.front();
+            if (auto d = descriptionOf(*v); !d.back.empty()) back = d.back;
         out << "this screen hides the tab bar; "
             << (back.empty() ? std::string("go back to the screen before it") : "tap " + back + " to go back") << "\n";
         return;
@@ -510,17 +447,6 @@ bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out) 
         }
     } else if (verb == "paste") {
         if (!ui::Input::paste(rest(in), window.get())) out << "no text field is being edited\n";
-    } else if (verb == "caret") {
-        placeCaret(*window, rest(in), out);
-    } else if (verb == "pick") {
-        std::string text = rest(in);
-        if (!pickRow(*window, text)) out << "no picker shows a row \"" << text << "\"\n";
-    } else if (verb == "date") {
-        pickDate(*window, rest(in), out);
-    } else if (verb == "done" || verb == "cancel") {
-        if (!tapPanelButton(verb == "done")) out << "no picker or sheet shows\n";
-    } else if (verb == "switch") {
-        setSwitch(*window, rest(in), out);
     } else if (verb == "return") {
         ui::Input::pressReturn(window.get());
     } else if (verb == "tab") {
@@ -529,12 +455,6 @@ bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out) 
             out << "usage: tab N\n";
         else
             tapTab(*window, n, hooks, out);
-    } else if (verb == "alert") {
-        std::string which = rest(in);
-        bool ok = !which.empty() && which.find_first_not_of("0123456789") == std::string::npos
-                      ? ui::Input::tapAlertButton(std::stoi(which))
-                      : ui::Input::tapAlertButton(which);
-        if (!ok) out << "no alert button " << which << "\n";
     } else if (verb == "open") {
         std::string name = rest(in);
         if (!hooks.openScreen || !hooks.openScreen(name)) {
@@ -551,6 +471,8 @@ bool runCommand(const std::string& line, const Hooks& hooks, std::ostream& out) 
         double seconds = 0;
         in >> seconds;
         sys::RunLoop::main().runUntil([] { return false; }, sys::seconds(seconds));
+    } else if (const ui::ConsoleCommand* command = ui::ConsoleCommand::find(verb)) {
+        runViewCommand(*window, *command, rest(in), out);
     } else {
         out << "no command \"" << verb << "\"; ";
         printCommands(out);

@@ -139,11 +139,29 @@ std::vector<std::shared_ptr<ui::View>> visibleViews(ui::Window& window) {
     return out;
 }
 
+ui::Description descriptionOf(const ui::View& view) {
+    ui::Window* window = view.window();
+    return window ? view.describe(Reading(*window)) : ui::Description{};
+}
+
 std::vector<std::string> namesOf(const ui::View& view) {
-    std::vector<std::string> names;
-    if (ui::Window* window = view.window()) names = view.describe(Reading(*window)).names;
+    std::vector<std::string> names = descriptionOf(view).names;
     std::erase(names, std::string());
     return names;
+}
+
+std::vector<std::shared_ptr<ui::View>> viewsAnswering(ui::Window& window, const std::string& name) {
+    std::vector<std::shared_ptr<ui::View>> candidates, out;
+    if (auto editing = window.firstResponder()) candidates.push_back(editing);
+    auto views = visibleViews(window);
+    candidates.insert(candidates.end(), views.rbegin(), views.rend());
+    Reading reading(window);
+    for (const auto& view : candidates) {
+        if (std::find(out.begin(), out.end(), view) != out.end()) continue;
+        auto commands = view->describe(reading).commands;
+        if (std::find(commands.begin(), commands.end(), name) != commands.end()) out.push_back(view);
+    }
+    return out;
 }
 
 std::vector<std::shared_ptr<ui::View>> findByText(ui::Window& window, const std::string& text) {

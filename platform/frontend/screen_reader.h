@@ -16,8 +16,15 @@ namespace frontend {
 // bounds of every ancestor that clips, and no opaque view over the whole window lies in front of it.
 std::vector<std::shared_ptr<ui::View>> visibleViews(ui::Window& window);
 
+// How the view reads where it is (its description; empty for a view in no window).
+ui::Description descriptionOf(const ui::View& view);
+
 // Every name a person may call a view by (its description's names, empty ones left out).
 std::vector<std::string> namesOf(const ui::View& view);
+
+// The views that declare the console command `name` (ui::Description::commands), in the order they
+// are asked: the one taking the typing first, then those on show, front-most first.
+std::vector<std::shared_ptr<ui::View>> viewsAnswering(ui::Window& window, const std::string& name);
 
 // Visible views that answer to exactly `text` (namesOf), front-most first.
 std::vector<std::shared_ptr<ui::View>> findByText(ui::Window& window, const std::string& text);

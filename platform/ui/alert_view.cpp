@@ -6,6 +6,8 @@
 
 #include "sys/runloop.h"
 #include "ui/application.h"
+#include "ui/console_command.h"
+#include "ui/input.h"
 #include "ui/keyboard.h"
 #include "ui/window.h"
 
@@ -238,7 +240,46 @@ Description AlertView::describe(const ScreenReading& screen) const {
     }
     out += "|";
     for (int i = 0; i < numberOfButtons(); ++i) out += " " + std::to_string(i) + ":[" + buttonTitleAtIndex(i) + "]";
-    return {.names = {title_}, .whole = true, .footer = out};
+    return {.names = {title_},
+            .whole = true,
+            .footer = out,
+            .commands = {"alert"},
+            .cover = "the alert \"" + title_ + "\"",
+            .coverRemedy = "answer it first (alert N or alert TITLE)"};
+}
+
+namespace {
+const ConsoleCommand::Registration kAlert{{
+    .name = "alert",
+    .help = "  alert N|TITLE     tap button N, or the button TITLE, of the alert on top\n",
+    .after = "tab",
+    .unanswered = [](const std::string& which, std::ostream& out) { out << "no alert button " << which << "\n"; },
+}};
+}  // namespace
+
+bool AlertView::runConsoleCommand(const std::string& name, const std::string& which, std::ostream& out) {
+    auto alerts = visibleAlerts();
+    if (name != "alert" || alerts.empty() || alerts.back().get() != this) return false;
+    const bool digits = !which.empty() && which.find_first_not_of("0123456789") == std::string::npos;
+    // More digits than an index holds name no button.
+    const int index = digits && which.size() <= 9 ? std::stoi(which) : -1;
+    if (!(digits ? tapTopAlertButton(index) : tapTopAlertButton(which)))
+        out << "no alert button " << which << "\n";
+    return true;
+}
+
+bool AlertView::tapTopAlertButton(int index) {
+    auto alerts = visibleAlerts();
+    if (alerts.empty()) return false;
+    // A tap on the button where it shows: an alert that is not on screen takes none.
+    auto button = alerts.back()->buttonViewAtIndex(index);
+    return button && button->window() && Input::tap(button);
+}
+
+bool AlertView::tapTopAlertButton(const std::string& title) {
+    auto alerts = visibleAlerts();
+    if (alerts.empty()) return false;
+    return tapTopAlertButton(alerts.back()->buttonIndexForTitle(title));
 }
 
 void AlertView::attachTo(Window& window) {

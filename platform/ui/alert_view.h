@@ -72,13 +72,19 @@ public:
 
     // The alerts up now, oldest first.
     static std::vector<std::shared_ptr<AlertView>> visibleAlerts();
+    // A tap on a button of the topmost alert by index or title, where the button shows: false
+    // when there is no alert, no such button, or the alert is in no window.
+    static bool tapTopAlertButton(int index);
+    static bool tapTopAlertButton(const std::string& title);
     // Closes every alert without callbacks (tests, reset).
     static void dismissAll();
     // A window became key: alerts shown while there was none appear in it.
     static void keyWindowChanged();
 
-    // Reads below the screen: its title, its message and its buttons by index.
+    // Reads below the screen: its title, its message and its buttons by index. It answers the
+    // console's `alert N|TITLE` while it is the topmost.
     Description describe(const ScreenReading& screen) const override;
+    bool runConsoleCommand(const std::string& name, const std::string& args, std::ostream& out) override;
     std::string typeName() const override { return "AlertView"; }
     std::string displayText() const override { return title_; }
     void layoutSubviews() override;

@@ -80,9 +80,9 @@ public:
     void touchesEnded(Point p) override;
     void touchesCancelled() override;
     bool isTracking() const { return tracking_; }
-    // An enabled control whose own action is a tap keeps tap recognizers of the views around it
+    // An enabled control's own action is a tap: it keeps tap recognizers of the views around it
     // from firing (text fields do not).
-    virtual bool ownsTaps() const { return true; }
+    bool ownsTaps() const override { return isEnabled(); }
 
     // A control takes the taps on what lies inside it.
     Description describe(const ScreenReading& screen) const override;

@@ -3,10 +3,35 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <optional>
+#include <ostream>
+#include <sstream>
 
 #include "sys/clock.h"
+#include "ui/console_command.h"
 
 namespace ui {
+
+namespace {
+// The day a console command names as YYYY-MM-DD (the month and day in one digit or two).
+std::optional<CalendarDay> dayWritten(const std::string& text) {
+    CalendarDay day;
+    char dash1 = 0, dash2 = 0;
+    std::istringstream in(text);
+    if (!(in >> day.year >> dash1 >> day.month >> dash2 >> day.day) || dash1 != '-' || dash2 != '-') return std::nullopt;
+    return day;
+}
+
+const ConsoleCommand::Registration kDate{{
+    .name = "date",
+    .help = "  date YYYY-MM-DD   turn the date picker's wheels to that day\n",
+    .after = "pick",
+    .unanswered =
+        [](const std::string& text, std::ostream& out) {
+            out << (dayWritten(text) ? "no date picker shows\n" : "usage: date YYYY-MM-DD\n");
+        },
+}};
+}  // namespace
 
 CalendarDay localDay(double unixTime) {
     std::time_t t = static_cast<std::time_t>(std::floor(unixTime));
@@ -128,6 +153,34 @@ std::shared_ptr<DatePicker> DatePicker::show(const std::string& title, Mode mode
     picker->setOnCancel(std::move(cancel));
     picker->showInView(origin);
     return picker;
+}
+
+Description DatePicker::describe(const ScreenReading& screen) const {
+    Description d = RisingPanel::describe(screen);
+    d.commands.push_back("date");
+    return d;
+}
+
+// Each wheel turns to its row in turn, the year first, so the day wheel offers the month's days.
+bool DatePicker::runConsoleCommand(const std::string& name, const std::string& args, std::ostream& out) {
+    if (name != "date" || topPanel().get() != this) return RisingPanel::runConsoleCommand(name, args, out);
+    auto day = dayWritten(args);
+    if (!day) {
+        out << "usage: date YYYY-MM-DD\n";
+        return true;
+    }
+    const std::string rows[] = {std::to_string(day->year) + "年", std::to_string(day->month) + "月",
+                                std::to_string(day->day) + "日"};
+    for (const std::string& row : rows) {
+        bool turned = false;
+        for (const auto& wheel : {yearWheel(), monthWheel(), dayWheel()})
+            if (!turned && wheel->runConsoleCommand("pick", row, out)) turned = true;
+        if (!turned) {
+            out << "the date picker has no " << row << "\n";
+            return true;
+        }
+    }
+    return true;
 }
 
 }  // namespace ui

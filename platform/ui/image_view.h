@@ -24,6 +24,7 @@ public:
     void setHighlightedImage(ImagePtr image);
     bool isHighlighted() const { return highlighted_; }
     void setHighlighted(bool h);
+    void followHighlight(bool on) override { setHighlighted(on); }
     // What is drawn now.
     const ImagePtr& currentImage() const { return highlighted_ && highlightedImage_ ? highlightedImage_ : image_; }
     ContentMode contentMode() const { return contentMode_; }

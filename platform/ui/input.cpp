@@ -5,22 +5,15 @@
 #include <vector>
 
 #include "sys/runloop.h"
-#include "ui/alert_view.h"
 #include "ui/application.h"
-#include "ui/control.h"
 #include "ui/gesture.h"
-#include "ui/keyboard.h"
-#include "ui/scroll_view.h"
 #include "ui/text.h"
-#include "ui/text_view.h"
 #include "ui/window.h"
 
 namespace ui {
 
 namespace {
-// A press that travels less than this (in points) before its release is a tap.
-constexpr double kTapSlop = 6;
-// How long a press inside a scroll view waits before it touches what is under it: long enough to
+// How long a press inside a view that takes drags waits before it touches what is under it: long enough to
 // tell a drag that scrolls from a press.
 constexpr double kScrollTouchDelay = 0.15;
 
@@ -35,10 +28,10 @@ std::shared_ptr<View> responder(Window* window) {
     return w ? w->firstResponder() : nullptr;
 }
 
-// The innermost scroll view that a drag from the view moves.
-std::shared_ptr<ScrollView> scrollerAbove(const std::shared_ptr<View>& hit) {
+// The innermost view that a drag from the view moves: it or the nearest ancestor that takes drags.
+std::shared_ptr<View> draggedBy(const std::shared_ptr<View>& hit) {
     for (auto v = hit; v; v = v->superview())
-        if (auto s = std::dynamic_pointer_cast<ScrollView>(v); s && s->isScrollEnabled()) return s;
+        if (v->acceptsDrag()) return v;
     return nullptr;
 }
 
@@ -47,7 +40,7 @@ double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 // The press being held (main thread only).
 struct Press {
     std::shared_ptr<View> hit;
-    std::shared_ptr<ScrollView> scroller;
+    std::shared_ptr<View> dragged;  // what takes a drag from here, if anything
     std::vector<std::shared_ptr<GestureRecognizer>> recognized;
     Point start, last;
     bool touched = false;  // the hit view has had touchesBegan
@@ -74,15 +67,14 @@ bool Input::pointerDown(Point p, Window* window) {
     auto w = resolve(window);
     auto hit = w ? w->hitTest(p) : nullptr;
     if (!hit) return false;
-    Press press{hit, scrollerAbove(hit), {}, p, p};
-    auto* control = dynamic_cast<Control*>(hit.get());
-    if (!(control && control->isEnabled() && control->ownsTaps())) {
+    Press press{hit, draggedBy(hit), {}, p, p};
+    if (!hit->ownsTaps()) {
         for (auto v = hit; v; v = v->superview())
             for (auto& g : v->gestureRecognizers())
                 if (g->handlesTap() && g->shouldReceiveTouch(*hit)) press.recognized.push_back(g);
     }
     gPress = std::move(press);
-    if (!gPress->scroller) {
+    if (!gPress->dragged) {
         touch(*gPress);
     } else {
         gPress->delay = sys::RunLoop::current().addTimer(sys::seconds(kScrollTouchDelay), [] {
@@ -100,16 +92,16 @@ void Input::pointerMove(Point p) {
     press.last = p;
     if (!press.dragging && distance(p, press.start) >= kTapSlop) {
         press.dragging = true;
-        if (press.scroller) {
-            // The scroll view takes the touch over: what it pressed is let go.
+        if (press.dragged) {
+            // The view that takes the drag takes the touch over: what it pressed is let go.
             stopDelay(press);
             if (press.touched) press.hit->touchesCancelled();
             press.touched = false;
-            press.scroller->dragBegin();
+            press.dragged->dragBegin();
         }
     }
-    if (press.dragging && press.scroller)
-        press.scroller->dragMove(p.x - press.start.x, p.y - press.start.y);
+    if (press.dragging && press.dragged)
+        press.dragged->dragMove(p.x - press.start.x, p.y - press.start.y);
     else if (press.touched)
         press.hit->touchesMoved(press.hit->convertFromWindow(p));
 }
@@ -122,8 +114,8 @@ void Input::pointerUp(Point p) {
     Press press = std::move(*gPress);
     gPress.reset();
     stopDelay(press);
-    if (press.dragging && press.scroller) {
-        press.scroller->dragEnd();
+    if (press.dragging && press.dragged) {
+        press.dragged->dragEnd();
         return;
     }
     touch(press);
@@ -151,18 +143,18 @@ void Input::cancelPointer() {
     Press press = std::move(*gPress);
     gPress.reset();
     stopDelay(press);
-    if (press.dragging && press.scroller) press.scroller->dragEnd();
+    if (press.dragging && press.dragged) press.dragged->dragEnd();
     if (press.touched) press.hit->touchesCancelled();
 }
 
 bool Input::scroll(Point at, double dx, double dy, Window* window) {
     auto w = resolve(window);
     if (!w || gPress) return false;
-    auto scroller = scrollerAbove(w->hitTest(at));
-    if (!scroller) return false;
-    scroller->dragBegin();
-    scroller->dragMove(dx, dy);
-    scroller->dragEnd();
+    auto dragged = draggedBy(w->hitTest(at));
+    if (!dragged) return false;
+    dragged->dragBegin();
+    dragged->dragMove(dx, dy);
+    dragged->dragEnd();
     return true;
 }
 
@@ -193,8 +185,7 @@ bool Input::drag(Point from, Point to, int steps, Window* window) {
 bool Input::typeText(const std::string& text, Window* window) {
     auto r = responder(window);
     if (!r) return false;
-    auto* keys = dynamic_cast<KeyboardInput*>(r.get());
-    std::string typed = keys ? typedOnKeyboard(keys->keyboardType(), text) : text;
+    std::string typed = r->keysTyped(text);
     // One key press a character as a person sees it (a flag is one, though two code points): each
     // is a change of its own, which the input may refuse whole, never by halves.
     for (const std::string& character : characters(typed)) r->insertText(character);
@@ -234,24 +225,8 @@ bool Input::pressReturn(Window* window) {
 }
 
 bool Input::moveCaret(int delta, Window* window) {
-    auto text = std::dynamic_pointer_cast<TextView>(responder(window));
-    if (!text) return false;
-    text->moveCaret(delta);
-    return true;
-}
-
-bool Input::tapAlertButton(int index) {
-    auto alerts = AlertView::visibleAlerts();
-    if (alerts.empty()) return false;
-    // A tap on the button where it shows: an alert that is not on screen takes none.
-    auto button = alerts.back()->buttonViewAtIndex(index);
-    return button && button->window() && tap(button);
-}
-
-bool Input::tapAlertButton(const std::string& title) {
-    auto alerts = AlertView::visibleAlerts();
-    if (alerts.empty()) return false;
-    return tapAlertButton(alerts.back()->buttonIndexForTitle(title));
+    auto r = responder(window);
+    return r && r->moveCaret(delta);
 }
 
 }  // namespace ui

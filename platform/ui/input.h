@@ -16,14 +16,14 @@ struct Input {
     // The pointer (a finger; the mouse's left button) goes down, moves and comes up. One gesture
     // recogniser turns these into what the platform does with a touch:
     // - the view under the pointer is touched at once (a button shows its highlight while held);
-    //   inside a scroll view only after a moment, or at the release, so a drag that scrolls
-    //   presses nothing;
-    // - a release within a few points of the press is a tap: the view gets the end of the touch
+    //   inside a view that takes drags (View::acceptsDrag: a scroll view) only after a moment, or
+    //   at the release, so a drag that scrolls presses nothing;
+    // - a release within kTapSlop points of the press is a tap: the view gets the end of the touch
     //   (a control fires touch-up-inside) and tap recognizers on it or its ancestors fire when
-    //   their delegates agree, except over a control that owns its taps (buttons);
-    // - a move further than that is a drag: the innermost scroll view under the press follows the
-    //   pointer (the touched view is let go); elsewhere the touched view follows the moves, and
-    //   a release off a button taps nothing.
+    //   their delegates agree, except over a view that owns its taps (View::ownsTaps: buttons);
+    // - a move further than that is a drag: the innermost view under the press that takes drags
+    //   follows the pointer (the touched view is let go); elsewhere the touched view follows the
+    //   moves, and a release off a button taps nothing.
     // pointerDown answers whether the press touched anything; a press while another is held ends
     // that one first.
     static bool pointerDown(Point p, Window* window = nullptr);
@@ -33,7 +33,7 @@ struct Input {
     // dragged settles, a touched view has its touch cancelled.
     static bool isPointerDown();
     static void cancelPointer();
-    // The wheel: scrolls the innermost scroll view under the point by (dx, dy) points of finger
+    // The wheel: scrolls the innermost view that takes drags under the point by (dx, dy) points of finger
     // movement. Nothing while a press is held.
     static bool scroll(Point at, double dx, double dy, Window* window = nullptr);
 
@@ -52,11 +52,9 @@ struct Input {
     // Empties the text being edited, as selecting all and deleting does.
     static bool deleteAll(Window* window = nullptr);
     static bool pressReturn(Window* window = nullptr);
-    // The arrow keys: moves the caret of the text view being edited by `delta` characters.
+    // The arrow keys: moves the caret of the text being edited by `delta` characters (false when it
+    // has none).
     static bool moveCaret(int delta, Window* window = nullptr);
-    // Taps a button of the topmost alert by index or title.
-    static bool tapAlertButton(int index);
-    static bool tapAlertButton(const std::string& title);
 };
 
 }  // namespace ui

@@ -25,6 +25,7 @@ public:
     void setHighlightedTextColor(Color c);
     bool isHighlighted() const { return highlighted_; }
     void setHighlighted(bool h);
+    void followHighlight(bool on) override { setHighlighted(on); }
     Color currentTextColor() const;
     TextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(TextAlignment a);

@@ -54,9 +54,13 @@ public:
 };
 }  // namespace
 
-Description NavigationBar::describe(const ScreenReading&) const {
+Description NavigationBar::describe(const ScreenReading& screen) const {
     std::string title = displayText();
-    return {.names = {title}, .heading = "== " + title + " =="};
+    std::string back;
+    if (left_)
+        for (const std::string& name : left_->describe(screen).names)
+            if (back.empty()) back = name;
+    return {.names = {title}, .heading = "== " + title + " ==", .cover = "the navigation bar", .back = back};
 }
 
 void NavigationBar::ensureParts() {

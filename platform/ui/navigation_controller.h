@@ -40,7 +40,7 @@ public:
     ViewPtr titleView() const { return titleView_; }
 
     void layoutSubviews() override;
-    // Reads its title above the screen.
+    // Reads its title above the screen; its left item is what goes back.
     Description describe(const ScreenReading& screen) const override;
     std::string typeName() const override { return "NavigationBar"; }
     std::string displayText() const override { return titleLabel_ ? titleLabel_->text() : ""; }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
+
+#include "ui/console_command.h"
+#include "ui/input.h"
 
 namespace ui {
 
@@ -9,7 +13,27 @@ namespace {
 const Color kChosen = Color::black();
 const Color kOther = Color::rgb255(150, 150, 150);
 const Color kBandLine = Color::rgb255(170, 170, 180);
+
+const ConsoleCommand::Registration kPick{{
+    .name = "pick",
+    .help = "  pick TEXT         turn a wheel of the picker on show to the row TEXT (a date picker's\n"
+            "                    year, month or day too: pick 1990年)\n",
+    .after = "return",
+    .unanswered = [](const std::string& text, std::ostream& out) { out << "no picker shows a row \"" << text << "\"\n"; },
+}};
 }  // namespace
+
+Description PickerView::describe(const ScreenReading& screen) const {
+    Description d = ScrollView::describe(screen);
+    d.commands.push_back("pick");
+    return d;
+}
+
+bool PickerView::runConsoleCommand(const std::string& name, const std::string& text, std::ostream&) {
+    if (name != "pick" || rowWithText(text) < 0) return false;
+    auto [from, to] = dragBringing(rowWithText(text));
+    return Input::drag(from, to, 8, window());
+}
 
 PickerView::PickerView(Rect frame) : ScrollView(frame) {
     setBackgroundColor(Color::white());

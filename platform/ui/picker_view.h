@@ -50,6 +50,9 @@ public:
     void touchesBegan(Point p) override;
     void touchesEnded(Point p) override;
     void touchesCancelled() override;
+    // Answers the console's `pick TEXT` when it has a row TEXT: turns to it as a finger would.
+    Description describe(const ScreenReading& screen) const override;
+    bool runConsoleCommand(const std::string& name, const std::string& args, std::ostream& out) override;
     std::string typeName() const override { return "PickerView"; }
     std::string displayText() const override { return selectedText(); }
 

@@ -1,7 +1,10 @@
 #include "ui/rising_panel.h"
 
 #include <algorithm>
+#include <ostream>
 
+#include "ui/console_command.h"
+#include "ui/input.h"
 #include "ui/window.h"
 
 namespace ui {
@@ -17,6 +20,20 @@ public:
     void touchesCancelled() override {}
     std::string typeName() const override { return "PanelCover"; }
 };
+
+const ConsoleCommand::Registration kDone{{
+    .name = "done",
+    .help = "  done, cancel      tap the done (完成, 确认) or cancel (取消) button of the picker or sheet\n"
+            "                    on top\n",
+    .after = "date",
+    .unanswered = [](const std::string&, std::ostream& out) { out << "no picker or sheet shows\n"; },
+}};
+const ConsoleCommand::Registration kCancel{{
+    .name = "cancel",
+    .help = "",
+    .after = "done",
+    .unanswered = [](const std::string&, std::ostream& out) { out << "no picker or sheet shows\n"; },
+}};
 
 std::vector<std::weak_ptr<RisingPanel>>& registry() {
     static std::vector<std::weak_ptr<RisingPanel>> panels;
@@ -168,6 +185,19 @@ std::vector<std::shared_ptr<RisingPanel>> RisingPanel::shownPanels() {
 std::shared_ptr<RisingPanel> RisingPanel::topPanel() {
     auto all = shownPanels();
     return all.empty() ? nullptr : all.back();
+}
+
+Description RisingPanel::describe(const ScreenReading&) const {
+    return {.commands = {"done", "cancel"},
+            .cover = "the picker or sheet on show",
+            .coverRemedy = "done or cancel closes it",
+            .modal = isShown()};
+}
+
+bool RisingPanel::runConsoleCommand(const std::string& name, const std::string&, std::ostream&) {
+    if ((name != "done" && name != "cancel") || topPanel().get() != this) return false;
+    auto button = name == "done" ? doneButton() : cancelButton();
+    return button && Input::tap(button);
 }
 
 }  // namespace ui

@@ -55,6 +55,10 @@ public:
     static std::vector<std::shared_ptr<RisingPanel>> shownPanels();
     static std::shared_ptr<RisingPanel> topPanel();
 
+    // While up it lies over everything outside it; the topmost answers the console's `done` and
+    // `cancel` with a tap on its button.
+    Description describe(const ScreenReading& screen) const override;
+    bool runConsoleCommand(const std::string& name, const std::string& args, std::ostream& out) override;
     std::string typeName() const override { return "RisingPanel"; }
     void layoutSubviews() override;
 

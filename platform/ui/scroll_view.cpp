@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/window.h"
+
 namespace ui {
 
 void ScrollView::setContentSize(Size s) {
@@ -145,6 +147,22 @@ std::string firstTappableName(const View& root, const ScreenReading& screen) {
     return {};
 }
 }  // namespace
+
+std::optional<std::pair<Point, Point>> ScrollView::dragRevealing(const View& inside) const {
+    Rect v = frameInWindow();
+    if (Window* w = window()) v = intersection(v, {0, 0, w->frame().width, w->frame().height});
+    const Rect f = inside.frameInWindow();
+    const Size content = contentSize();
+    const bool across = content.width > frame().width && content.height <= frame().height;
+    if (across) {
+        const double y = v.y + v.height / 2, left = v.x + v.width * 0.25, right = v.x + v.width * 0.75;
+        if (f.x + f.width / 2 < v.x + v.width / 2) return std::pair{Point{left, y}, Point{right, y}};
+        return std::pair{Point{right, y}, Point{left, y}};
+    }
+    const double x = v.x + v.width / 2, high = v.y + v.height * 0.25, low = v.y + v.height * 0.75;
+    if (f.y + f.height / 2 < v.y + v.height / 2) return std::pair{Point{x, high}, Point{x, low}};
+    return std::pair{Point{x, low}, Point{x, high}};
+}
 
 Description ScrollView::describe(const ScreenReading& screen) const {
     if (!paging_) return {};

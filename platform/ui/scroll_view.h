@@ -62,9 +62,14 @@ public:
     // Drag input: the finger moved by (dx, dy) in total since dragBegin. The offset follows the
     // finger one to one (past the edges too, when bouncing); on release the delegate hears of the
     // end of the drag, then the content settles (to a page when paging) with an animation.
-    void dragBegin();
-    void dragMove(double dx, double dy);
-    void dragEnd();
+    // It takes drags while scrolling is enabled.
+    bool acceptsDrag() const override { return isScrollEnabled(); }
+    void dragBegin() override;
+    void dragMove(double dx, double dy) override;
+    void dragEnd() override;
+    // Across when the content is wider than the view and no taller, else up or down: from a
+    // quarter of what shows of it to three quarters.
+    std::optional<std::pair<Point, Point>> dragRevealing(const View& inside) const override;
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const { return decelerating_; }
     int currentPage() const;

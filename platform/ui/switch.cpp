@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
+
+#include "ui/console_command.h"
+#include "ui/input.h"
 
 namespace ui {
 
@@ -10,8 +14,31 @@ const Color kOffTrack = Color::rgb255(238, 238, 238);
 const Color kOffText = Color::rgb255(128, 128, 128);
 const Color kBorder = Color::rgb255(170, 170, 170);
 constexpr double kKnobInset = 1;
-// A finger that moves less than this is a tap.
-constexpr double kDragSlop = 4;
+
+// `switch NAME on|off`: the name and the side asked for (the name may be empty).
+struct SwitchArgs {
+    std::string name, side;
+    bool valid() const { return side == "on" || side == "off"; }
+};
+SwitchArgs switchArgs(const std::string& args) {
+    auto space = args.find_last_of(' ');
+    if (space == std::string::npos) return {"", args};
+    return {args.substr(0, space), args.substr(space + 1)};
+}
+
+const ConsoleCommand::Registration kSwitch{{
+    .name = "switch",
+    .help = "  switch NAME on|off  slide the switch that shows NAME on or off\n",
+    .after = "cancel",
+    .unanswered =
+        [](const std::string& args, std::ostream& out) {
+            SwitchArgs a = switchArgs(args);
+            if (!a.valid())
+                out << "usage: switch NAME on|off\n";
+            else
+                out << "no switch shows \"" << a.name << "\"\n";
+        },
+}};
 }  // namespace
 
 Switch::Switch(Rect frame) : Control(frame) {}
@@ -120,7 +147,8 @@ void Switch::touchesMoved(Point p) {
     Control::touchesMoved(p);
     if (!isTracking()) return;
     double dx = p.x - touchStartX_;
-    if (std::fabs(dx) >= kDragSlop) dragged_ = true;
+    // It slides across: the finger's travel that way decides between a tap and a slide.
+    if (std::fabs(dx) >= kTapSlop) dragged_ = true;
     if (!dragged_) return;
     double travel = knobTravel();
     dragPosition_ = std::clamp(startPosition_ + (travel > 0 ? dx / travel : 0), 0.0, 1.0);
@@ -151,6 +179,25 @@ void Switch::touchesCancelled() {
 std::string Switch::stateDescription() const {
     std::string s = Control::stateDescription();
     return s.empty() ? (on_ ? "on" : "off") : s + (on_ ? " on" : " off");
+}
+
+Description Switch::describe(const ScreenReading& screen) const {
+    Description d = Control::describe(screen);
+    d.commands.push_back("switch");
+    return d;
+}
+
+// Slid by a tap, as a person would, when it is not on the side asked for already.
+bool Switch::runConsoleCommand(const std::string& name, const std::string& args, std::ostream& out) {
+    if (name != "switch") return false;
+    SwitchArgs a = switchArgs(args);
+    if (!a.valid()) {
+        out << "usage: switch NAME on|off\n";
+        return true;
+    }
+    if (!a.name.empty() && a.name != onText_ && a.name != offText_) return false;
+    if (on_ != (a.side == "on")) Input::tap(shared_from_this());
+    return true;
 }
 
 }  // namespace ui

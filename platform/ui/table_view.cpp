@@ -18,10 +18,9 @@ Color selectionColor(TableViewCellSelectionStyle s) {
     return s == TableViewCellSelectionStyle::Gray ? Color::rgb255(217, 217, 217) : Color::rgb255(4, 123, 231);
 }
 
-// Labels and image views in a row follow its highlight, as on the platform.
+// What lies in a row follows its highlight (labels and image views show theirs), as on the platform.
 void setHighlightedTree(View& v, bool on) {
-    if (auto* l = dynamic_cast<Label*>(&v)) l->setHighlighted(on);
-    if (auto* i = dynamic_cast<ImageView*>(&v)) i->setHighlighted(on);
+    v.followHighlight(on);
     for (auto& c : v.subviews()) setHighlightedTree(*c, on);
 }
 }  // namespace

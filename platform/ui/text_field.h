@@ -79,6 +79,7 @@ public:
     bool resignFirstResponder() override;
     void insertText(const std::string& text) override;
     void deleteBackward() override;
+    std::string keysTyped(const std::string& text) const override { return typedOnKeyboard(keyboardType(), text); }
     void deleteAll() override;
     void returnKeyPressed() override;
     void touchesEnded(Point p) override;

@@ -1,7 +1,10 @@
 #include "ui/text_view.h"
 
 #include <algorithm>
+#include <ostream>
+#include <string>
 
+#include "ui/console_command.h"
 #include "ui/text.h"
 
 namespace ui {
@@ -187,11 +190,46 @@ void TextView::deleteAll() {
     change({0, utf8Length(text_)}, "");
 }
 
-void TextView::moveCaret(int delta) {
+bool TextView::moveCaret(int delta) {
     long long at = static_cast<long long>(delta < 0 ? selection_.location : selection_.location + selection_.length);
     if (selection_.length == 0) at += delta;
     at = std::clamp<long long>(at, 0, static_cast<long long>(utf8Length(text_)));
     userMovedSelection({static_cast<size_t>(at), 0});
+    return true;
+}
+
+namespace {
+const ConsoleCommand::Registration kCaret{{
+    .name = "caret",
+    .help = "  caret N|end       put the caret of the text view being edited before character N\n",
+    .after = "paste",
+    .unanswered = [](const std::string&, std::ostream& out) { out << "no text view is being edited\n"; },
+}};
+}  // namespace
+
+Description TextView::describe(const ScreenReading& screen) const {
+    Description d = ScrollView::describe(screen);
+    d.commands.push_back("caret");
+    return d;
+}
+
+// `caret N|end`: the caret goes before character N (the end past the last), as the arrow keys
+// would take it there.
+bool TextView::runConsoleCommand(const std::string& name, const std::string& where, std::ostream& out) {
+    if (name != "caret" || !isFirstResponder()) return false;
+    long long length = static_cast<long long>(utf8Length(text_));
+    long long target = length;
+    if (where != "end") {
+        if (where.empty() || where.find_first_not_of("0123456789") != std::string::npos) {
+            out << "usage: caret N|end\n";
+            return true;
+        }
+        // More digits than a count holds are past the end all the same.
+        target = where.size() > 18 ? length : std::min(length, std::stoll(where));
+    }
+    long long at = static_cast<long long>(selectedRange().location);
+    moveCaret(static_cast<int>(target - at));
+    return true;
 }
 
 void TextView::touchesBegan(Point) { touching_ = !isDragging(); }

@@ -74,9 +74,13 @@ public:
     // Replaces the selection (typed or pasted).
     void insertText(const std::string& text) override;
     void deleteBackward() override;
+    std::string keysTyped(const std::string& text) const override { return typedOnKeyboard(keyboardType(), text); }
     void deleteAll() override;
     // A person moving the caret by `delta` characters (arrow keys).
-    void moveCaret(int delta);
+    bool moveCaret(int delta) override;
+    // Answers the console's `caret N|end` while it is being edited.
+    Description describe(const ScreenReading& screen) const override;
+    bool runConsoleCommand(const std::string& name, const std::string& args, std::ostream& out) override;
     void touchesBegan(Point p) override;
     void touchesEnded(Point p) override;
     void touchesCancelled() override;

@@ -1,8 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/geometry.h"
@@ -91,7 +94,21 @@ struct Description {
     // inside it (a list's rows out of sight), and below the whole screen (the alert on top, the
     // page a paging view shows).
     std::string heading{}, after{}, footer{};
+    // The console commands the view answers (registered with ui::ConsoleCommand; the console asks
+    // the view through View::runConsoleCommand).
+    std::vector<std::string> commands{};
+    // What a person calls the view where it lies over what a tap is for ("the navigation bar"), and
+    // what takes it away; "" names it by the first text inside it.
+    std::string cover{}, coverRemedy{};
+    // While it shows, everything outside it lies under it (a picker's panel).
+    bool modal = false;
+    // The name of what goes back a screen from here (a navigation bar's left button).
+    std::string back{};
 };
+
+// A press that moves less than this many points before its release is a tap; further, it is a drag.
+// The input path and every view that tracks a finger's moves itself decide by it.
+inline constexpr double kTapSlop = 6;
 
 // The screen being read, for a view whose reading depends on what else shows (describe()).
 class ScreenReading {
@@ -178,6 +195,26 @@ public:
     virtual void touchesEnded(Point p);
     virtual void touchesCancelled();
 
+    // A tap on this view is its own action (an enabled button): the tap recognizers of the views
+    // around it do not fire.
+    virtual bool ownsTaps() const { return false; }
+
+    // Dragging. A view that takes a drag (a scroll view) follows the finger once a press inside it
+    // has gone further than a tap (kTapSlop); what the press touched is let go. The moves are by
+    // (dx, dy) points in total since dragBegin. Views that do not take drags leave it to the nearest
+    // ancestor that does.
+    virtual bool acceptsDrag() const { return false; }
+    virtual void dragBegin() {}
+    virtual void dragMove(double dx, double dy) {}
+    virtual void dragEnd() {}
+    // For a view that takes drags: the finger's path (from, to, in window points) that moves its
+    // content towards `inside`, a view within it, by half what shows of it.
+    virtual std::optional<std::pair<Point, Point>> dragRevealing(const View& inside) const { return std::nullopt; }
+
+    // A table row holding this view was highlighted or let go: labels and pictures show their
+    // highlighted look.
+    virtual void followHighlight(bool on) {}
+
     // Gesture recognizers attached to this view.
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& g);
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
@@ -238,6 +275,18 @@ public:
     virtual void deleteAll() {}
     // The return key.
     virtual void returnKeyPressed() {}
+    // What typing `text` on the keyboard this view asks for gets in: the keys that keyboard lacks
+    // type nothing (a number pad types digits only).
+    virtual std::string keysTyped(const std::string& text) const { return text; }
+    // The arrow keys: moves the caret by `delta` characters; false when the view has no caret.
+    virtual bool moveCaret(int delta) { return false; }
+
+    // A console command this view declared in its description (Description::commands), with the
+    // rest of the line. Answers whether the view took it; one that did says on `out` what went
+    // wrong, nothing when it went through. Not taken, the console asks the next view.
+    virtual bool runConsoleCommand(const std::string& name, const std::string& args, std::ostream& out) {
+        return false;
+    }
 
     // Animations. animate() runs changes at once (final values applied), records each changed
     // property on its view and calls completion(true) on the current run loop after the duration.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -46,12 +47,12 @@ TEST_F(Alerts, ButtonTapReachesTheDelegateThenCloses) {
     // The field takes the typing at once.
     EXPECT_TRUE(Input::typeText("13800000000"));
     d->dismissOnClick = true;  // closing inside the click callback closes once
-    EXPECT_TRUE(Input::tapAlertButton("确定"));
+    EXPECT_TRUE(AlertView::tapTopAlertButton("确定"));
     EXPECT_EQ(d->log, (Log{"click0:13800000000", "dismiss0"}));
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
     EXPECT_TRUE(window->alertLayer()->isHidden());
     EXPECT_EQ(window->firstResponder(), nullptr);
-    EXPECT_FALSE(Input::tapAlertButton(0));
+    EXPECT_FALSE(AlertView::tapTopAlertButton(0));
 }
 
 TEST_F(Alerts, AlertsStackAboveLaterViewsAndTakeEveryTap) {
@@ -77,8 +78,8 @@ TEST_F(Alerts, AlertsStackAboveLaterViewsAndTakeEveryTap) {
     EXPECT_EQ(d->log, (Log{"click0:", "dismiss0"}));
     ASSERT_EQ(AlertView::visibleAlerts(), (std::vector<AlertViewPtr>{first}));
     EXPECT_FALSE(first->isHidden());
-    EXPECT_FALSE(Input::tapAlertButton(3));
-    EXPECT_TRUE(Input::tapAlertButton(0));
+    EXPECT_FALSE(AlertView::tapTopAlertButton(3));
+    EXPECT_TRUE(AlertView::tapTopAlertButton(0));
     Input::tapAt({160, 450});
     EXPECT_EQ(taps, 1);
 }
@@ -97,7 +98,7 @@ TEST_F(Alerts, ShownBeforeAnyWindowIsKeyAppearsOnceOneIs) {
     auto a = AlertView::make("", "本应用不支持模拟器运行", d, "确定");
     a->setAlertViewStyle(AlertViewStyle::PlainTextInput);
     a->show();
-    EXPECT_FALSE(Input::tapAlertButton("确定")) << "nothing on screen to tap yet";
+    EXPECT_FALSE(AlertView::tapTopAlertButton("确定")) << "nothing on screen to tap yet";
 
     auto later = std::make_shared<Window>(Screen::main().bounds());
     auto content = std::make_shared<View>(Screen::main().bounds());
@@ -107,7 +108,7 @@ TEST_F(Alerts, ShownBeforeAnyWindowIsKeyAppearsOnceOneIs) {
     EXPECT_FALSE(later->alertLayer()->isHidden());
     EXPECT_NEAR(a->frameInWindow().x + a->frameInWindow().width / 2, Screen::main().bounds().width / 2, 1);
     EXPECT_TRUE(Input::typeText("x")) << "its field takes the typing";
-    EXPECT_TRUE(Input::tapAlertButton("确定"));
+    EXPECT_TRUE(AlertView::tapTopAlertButton("确定"));
     EXPECT_EQ(d->log, (Log{"click0:x", "dismiss0"}));
     EXPECT_TRUE(later->alertLayer()->isHidden());
 }
@@ -117,7 +118,7 @@ TEST_F(Alerts, DelegateIsHeldWeakly) {
     auto a = AlertView::make("", "x", d, "确定");
     a->show();
     d.reset();
-    EXPECT_TRUE(Input::tapAlertButton(0));  // no delegate any more: just closes
+    EXPECT_TRUE(AlertView::tapTopAlertButton(0));  // no delegate any more: just closes
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
 }
 
@@ -385,6 +386,76 @@ TEST_F(InputPath, APressHoldsAndItsMovesDecideBetweenTapAndDrag) {
     Input::cancelPointer();
     EXPECT_FALSE(bar->isHighlighted());
     EXPECT_EQ(events, (Log{"bar down", "bar cancel"}));
+}
+
+// One distance tells a tap from a drag: in a list, where the input path decides, and on the switch,
+// which follows the finger across itself.
+TEST_F(InputPath, OneDistanceTellsATapFromADragEverywhere) {
+    auto list = View::make<ScrollView>(Rect{0, 20, 320, 200});
+    list->setContentSize({320, 1200});
+    int rowTaps = 0;
+    auto row = Button::make(Button::Type::Custom, {0, 0, 320, 44});
+    row->addTarget(TouchUpInside, [&](Button&) { ++rowTaps; });
+    list->addSubview(row);
+    window->addSubview(list);
+    auto toggle = View::make<Switch>(Rect{10, 300, 79, 27});
+    window->addSubview(toggle);
+    const struct {
+        double by;
+        bool tap;
+    } cases[] = {{kTapSlop - 0.5, true}, {kTapSlop + 0.5, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.by);
+        rowTaps = 0;
+        Input::drag({100, 40}, {100, 40 + c.by}, 1);
+        advance(1);
+        EXPECT_EQ(rowTaps, c.tap ? 1 : 0);
+        EXPECT_EQ(list->contentOffset().y, 0) << "a list comes back from a pull past its top";
+        toggle->setOn(false);
+        Input::drag({30, 313}, {30 + c.by, 313}, 1);
+        EXPECT_EQ(toggle->isOn(), c.tap) << "a tap flips the switch; a short slide leaves it where it was";
+    }
+}
+
+// The input path knows no kind of view: whatever takes drags follows the finger from a press on
+// anything inside it, and lets go of what the press touched.
+TEST_F(InputPath, AnyViewThatTakesDragsFollowsTheFinger) {
+    struct Pad : View {
+        using View::View;
+        Log log;
+        bool acceptsDrag() const override { return true; }
+        void dragBegin() override { log.push_back("begin"); }
+        void dragMove(double dx, double dy) override {
+            log.push_back("move " + std::to_string(std::lround(dx)) + " " + std::to_string(std::lround(dy)));
+        }
+        void dragEnd() override { log.push_back("end"); }
+    };
+    auto pad = View::make<Pad>(Rect{0, 100, 320, 200});
+    Log events;
+    auto knob = Button::make(Button::Type::Custom, {100, 50, 120, 44});
+    knob->addAction(TouchDown, [&](Control&) { events.push_back("down"); });
+    knob->addAction(TouchUpInside, [&](Control&) { events.push_back("up"); });
+    knob->addAction(TouchCancel, [&](Control&) { events.push_back("cancel"); });
+    pad->addSubview(knob);
+    window->addSubview(pad);
+
+    Input::drag({160, 170}, {160, 210}, 2);
+    EXPECT_EQ(pad->log, (Log{"begin", "move 0 20", "move 0 40", "end"}));
+    EXPECT_TRUE(events.empty()) << events.front();
+
+    pad->log.clear();
+    Input::pointerDown({160, 170});
+    advance(0.2);
+    Input::pointerMove({130, 170});
+    Input::pointerUp({130, 170});
+    EXPECT_EQ(pad->log, (Log{"begin", "move -30 0", "end"}));
+    EXPECT_EQ(events, (Log{"down", "cancel"}));
+
+    pad->log.clear();
+    events.clear();
+    EXPECT_TRUE(Input::tapAt({160, 170}));
+    EXPECT_TRUE(pad->log.empty());
+    EXPECT_EQ(events, (Log{"down", "up"}));
 }
 
 TEST(TextField, LeftPaddingViewMovesTheText) {

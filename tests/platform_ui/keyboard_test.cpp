@@ -236,7 +236,7 @@ TEST_F(Keyboard, AnAlertsFieldTypesOnAKeyboardOverTheAlertWithItsButtonsAboveIt)
     EXPECT_LE(alert->frameInWindow().maxY(), keyboard()->frame().y) << "the buttons show above the keys";
     tapKeys({"1", "3", "8"});
     EXPECT_EQ(alert->textFieldAtIndex(0)->text(), "138");
-    EXPECT_TRUE(Input::tapAlertButton("确定"));
+    EXPECT_TRUE(AlertView::tapTopAlertButton("确定"));
     EXPECT_FALSE(alert->isVisible());
     EXPECT_TRUE(keyboard()->isHidden());
     // The page's field editing under an alert: the alert's dimming covers its keyboard.

@@ -8,15 +8,56 @@
 
 #include "frontend/front_end.h"
 #include "frontend/screen_reader.h"
+#include "ui/alert_view.h"
+#include "ui/console_command.h"
 #include "ui/date_picker.h"
 #include "ui/list_picker.h"
+#include "ui/label.h"
 #include "ui/switch.h"
+#include "ui/toolbar.h"
 #include "ui/text_view.h"
 #include "ui_fixture.h"
 
 namespace {
 
 using namespace ui;
+
+// A widget of the tests' own with a console command, `step NAME up|down`: it takes this file alone,
+// as a new widget's command takes the widget's own files.
+std::pair<std::string, std::string> stepArgs(const std::string& args) {
+    auto space = args.find_last_of(' ');
+    if (space == std::string::npos) return {"", args};
+    return {args.substr(0, space), args.substr(space + 1)};
+}
+
+const ConsoleCommand::Registration kStep{{
+    .name = "step",
+    .help = "  step NAME up|down  press the stepper that shows NAME\n",
+    .after = "switch",
+    .unanswered = [](const std::string& args,
+                     std::ostream& out) { out << "no stepper shows \"" << stepArgs(args).first << "\"\n"; },
+}};
+
+class Stepper : public View {
+public:
+    Stepper(Rect frame, std::string name) : View(frame), name_(std::move(name)) {}
+    int value = 0;
+    Description describe(const ScreenReading&) const override {
+        return {.names = {name_}, .line = name_ + " " + std::to_string(value), .commands = {"step"}};
+    }
+    bool runConsoleCommand(const std::string& command, const std::string& args, std::ostream& out) override {
+        auto [name, way] = stepArgs(args);
+        if (command != "step" || name != name_) return false;
+        if (way == "up" || way == "down")
+            value += way == "up" ? 1 : -1;
+        else
+            out << "usage: step NAME up|down\n";
+        return true;
+    }
+
+private:
+    std::string name_;
+};
 
 class Commands : public UiTest {
 protected:
@@ -137,6 +178,95 @@ TEST_F(Commands, HelpListsTheWidgetCommands) {
     frontend::runCommand("help", {}, out);
     for (const char* verb : {"paste TEXT", "caret N|end", "pick TEXT", "date YYYY-MM-DD", "done, cancel", "switch NAME on|off"})
         EXPECT_NE(out.str().find(verb), std::string::npos) << verb;
+}
+
+// A tap the console cannot make says what lies over the text, named by the view that covers it.
+TEST_F(Commands, TapSaysWhichViewLiesOverTheText) {
+    auto under = [&](Rect frame, const std::string& text) {
+        auto label = View::make<Label>(frame, text);
+        host->addSubview(label);
+        return label;
+    };
+    under({10, 100, 100, 20}, "金额");
+    under({10, 300, 100, 20}, "底部");
+    auto bar = View::make<Toolbar>(Rect{0, 310, 320, 44});
+    window->addSubview(bar);
+    EXPECT_EQ(run("tap 底部"), "底部 is under the toolbar\n");
+    EXPECT_EQ(run("tap 金额"), "");
+    ListPicker::show("", {"10元", "20元"}, 0, host, [](int, const std::string&) {});
+    EXPECT_EQ(run("tap 金额"), "金额 is under the picker or sheet on show; done or cancel closes it\n");
+    EXPECT_EQ(run("tap 20元"), "") << "what lies in the panel takes taps";
+}
+
+// The console hands a widget's command to the front-most view on show that declares and takes it,
+// says what the command registered when none does, and lists it in help where it asked to be.
+TEST_F(Commands, AWidgetsOwnCommandGoesToTheFrontMostViewThatTakesIt) {
+    auto back = View::make<Stepper>(Rect{10, 60, 100, 30}, "数量");
+    auto other = View::make<Stepper>(Rect{10, 100, 100, 30}, "份数");
+    auto front = View::make<Stepper>(Rect{10, 60, 100, 30}, "数量");
+    for (auto& s : {back, other, front}) host->addSubview(s);
+    const struct {
+        const char* line;
+        const char* reply;
+        int back, other, front;
+    } steps[] = {
+        {"step 数量 up", "", 0, 0, 1},
+        {"step 份数 down", "", 0, -1, 1},
+        {"step 数量 sideways", "usage: step NAME up|down\n", 0, -1, 1},
+        {"step 重量 up", "no stepper shows \"重量\"\n", 0, -1, 1},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.line);
+        EXPECT_EQ(run(s.line), s.reply);
+        EXPECT_EQ((std::vector<int>{back->value, other->value, front->value}), (std::vector<int>{s.back, s.other, s.front}));
+    }
+    front->setHidden(true);
+    EXPECT_EQ(run("step 数量 up"), "");
+    EXPECT_EQ(back->value, 1) << "the one behind takes it once the front one has gone";
+    EXPECT_NE(frontend::describeScreen(*window).find("数量 1\n份数 -1\n"), std::string::npos) << frontend::describeScreen(*window);
+    back->removeFromSuperview();
+    other->removeFromSuperview();
+    EXPECT_EQ(run("step 数量 up"), "no stepper shows \"数量\"\n");
+
+    std::ostringstream help;
+    frontend::runCommand("help", {}, help);
+    EXPECT_NE(help.str().find("  switch NAME on|off  slide the switch that shows NAME on or off\n"
+                              "  step NAME up|down  press the stepper that shows NAME\n"
+                              "  tab N "),
+              std::string::npos)
+        << help.str();
+}
+
+// `alert N|TITLE` taps a button of the alert on top, by index or by title.
+TEST_F(Commands, AlertTapsAButtonOfTheAlertOnTop) {
+    std::vector<int> clicked;
+    struct Clicks : AlertViewDelegate {
+        std::vector<int>* clicked;
+        void alertView_clickedButtonAtIndex(AlertView&, int i) override { clicked->push_back(i); }
+    };
+    auto delegate = std::make_shared<Clicks>();
+    delegate->clicked = &clicked;
+    const struct {
+        const char* line;
+        const char* reply;
+        std::vector<int> clicked;
+    } steps[] = {
+        {"alert 1", "", {1}},
+        {"alert 确定", "", {0}},
+        {"alert 2", "no alert button 2\n", {}},
+        {"alert 重试", "no alert button 重试\n", {}},
+        {"alert 99999999999", "no alert button 99999999999\n", {}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.line);
+        clicked.clear();
+        auto alert = AlertView::make("提示", "网络错误", delegate, "确定", {"取消"});
+        alert->show();
+        EXPECT_EQ(run(s.line), s.reply);
+        EXPECT_EQ(clicked, s.clicked);
+        AlertView::dismissAll();
+    }
+    EXPECT_EQ(run("alert 0"), "no alert button 0\n");
 }
 
 }  // namespace

@@ -258,12 +258,12 @@ std::shared_ptr<ui::AlertView> AppHarness::topAlertView() const {
 }
 
 void AppHarness::tapAlertButton(const std::string& title) {
-    EXPECT_TRUE(ui::Input::tapAlertButton(title)) << "no alert button \"" << title << "\"";
+    EXPECT_TRUE(ui::AlertView::tapTopAlertButton(title)) << "no alert button \"" << title << "\"";
     runUntilIdle();
 }
 
 void AppHarness::tapAlertButton(int index) {
-    EXPECT_TRUE(ui::Input::tapAlertButton(index)) << "no alert button " << index;
+    EXPECT_TRUE(ui::AlertView::tapTopAlertButton(index)) << "no alert button " << index;
     runUntilIdle();
 }
 
