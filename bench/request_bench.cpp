@@ -5,13 +5,18 @@
 // overlay) is timed beside them. The bare requests carry the query "?bare" so the server can tell
 // them apart (both kinds should reuse one connection each).
 //
-//   request_bench [rounds=30] [requests-per-round=20]
+//   request_bench [rounds=30] [requests-per-round=20] [only=layer|bare|load]
+//
+// With a third argument only that kind runs, rounds x requests-per-round times after the warm-up
+// and without timing: for counting instructions (valgrind --tool=callgrind, two runs of different
+// sizes give the cost of one request) or system calls.
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,6 +47,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 30;
     const int perRound = argc > 2 ? std::atoi(argv[2]) : 20;
+    const std::string only = argc > 3 ? argv[3] : "";
 
     sys::RunLoop::makeCurrentMain();
     test::FakeServer server(test::FakeServer::Options{.keepAliveSeconds = 5, .keepAliveMaxCount = 100000});
@@ -93,6 +99,18 @@ int main(int argc, char** argv) {
     // runs until they have, as it does between a person's taps.
     auto settle = [] { sys::RunLoop::main().runUntil([] { return false; }, std::chrono::milliseconds(350)); };
     auto loadOnce = [&] { NetUtility::getDataWithURLStr_andPostStr(url, post); };
+    if (!only.empty()) {
+        const std::function<void()> once = only == "bare" ? std::function<void()>(bareOnce)
+                                           : only == "load" ? std::function<void()>(loadOnce)
+                                                            : std::function<void()>(layerOnce);
+        for (int r = 0; r < rounds; ++r) {
+            for (int i = 0; i < perRound; ++i) once();
+            if (only == "layer") settle();
+        }
+        curl_easy_cleanup(easy);
+        std::printf("%s: %d requests\n", only.c_str(), rounds * perRound);
+        return 0;
+    }
     // Requests alternate one by one, so both kinds see the same machine state.
     auto timed = [](auto&& f) {
         auto t0 = Clock::now();

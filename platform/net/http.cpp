@@ -37,7 +37,7 @@ void globalInit() {
 struct Transfer {
     TransferId id = 0;
     CURL* easy = nullptr;
-    curl_slist* headerList = nullptr;
+    curl_slist* headerList = nullptr;  // this transfer's own, when it has headers of its own
     std::string body;
     HttpResponse response;
     Completion completion;
@@ -96,7 +96,8 @@ public:
         return engine;
     }
 
-    TransferId start(const HttpRequest& req, Completion completion);
+    // body: the request's body bytes, taken over (the request's own body is not read).
+    TransferId start(const HttpRequest& req, std::optional<std::string> body, Completion completion);
     bool cancel(TransferId id);
     size_t active() const { return transfers_.size(); }
 
@@ -119,6 +120,7 @@ private:
         transfers_.clear();
         for (CURL* e : idle_) curl_easy_cleanup(e);
         if (multi_) curl_multi_cleanup(multi_);
+        if (plainHeaders_) curl_slist_free_all(plainHeaders_);
     }
 
     static int onSocket(CURL*, curl_socket_t s, int what, void* user, void*) {
@@ -150,6 +152,8 @@ private:
     // own work.
     std::vector<CURL*> idle_;
     static constexpr size_t kIdleHandles = 4;
+    // The header list of a request without headers of its own, the same for all of them.
+    curl_slist* plainHeaders_ = nullptr;
     bool dying_ = false;
     // Inside start()'s curl_multi_add_handle: libcurl asks to be run at once, which start() does
     // itself right after instead of on a timer's loop turn.
@@ -306,7 +310,7 @@ void Engine::finish(std::unique_ptr<Transfer> t, bool ok, std::string error, boo
     if (c) c(std::move(r));
 }
 
-TransferId Engine::start(const HttpRequest& req, Completion completion) {
+TransferId Engine::start(const HttpRequest& req, std::optional<std::string> body, Completion completion) {
     loop_ = &sys::RunLoop::current();
     auto t = std::make_unique<Transfer>();
     t->id = nextId_++;
@@ -337,8 +341,8 @@ TransferId Engine::start(const HttpRequest& req, Completion completion) {
     const std::string& m = req.method;
     const bool custom = m != "GET" && m != "POST" && m != "HEAD";
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, custom ? m.c_str() : nullptr);
-    if (m == "POST" || (custom && req.body)) {
-        t->body = req.body.value_or("");
+    if (m == "POST" || (custom && body)) {
+        if (body) t->body = std::move(*body);
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->body.data());
@@ -347,14 +351,19 @@ TransferId Engine::start(const HttpRequest& req, Completion completion) {
         curl_easy_setopt(e, CURLOPT_NOBODY, m == "HEAD" ? 1L : 0L);
     }
     // libcurl would ask for "100-continue" on larger bodies and wait for it; the platform does not.
-    t->headerList = curl_slist_append(t->headerList, "Expect:");
-    for (auto& [name, value] : req.headers) {
-        if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
-            continue;  // a header must not smuggle in another one
-        std::string line = value.empty() ? name + ";" : name + ": " + value;
-        t->headerList = curl_slist_append(t->headerList, line.c_str());
+    if (req.headers.empty()) {
+        if (!plainHeaders_) plainHeaders_ = curl_slist_append(nullptr, "Expect:");
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, plainHeaders_);
+    } else {
+        t->headerList = curl_slist_append(t->headerList, "Expect:");
+        for (auto& [name, value] : req.headers) {
+            if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
+                continue;  // a header must not smuggle in another one
+            std::string line = value.empty() ? name + ";" : name + ": " + value;
+            t->headerList = curl_slist_append(t->headerList, line.c_str());
+        }
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
     }
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
 
     if (req.timeoutSeconds > 0) {
         t->timeoutTimer = loop_->addTimer(sys::seconds(req.timeoutSeconds), [this, id] {
@@ -395,18 +404,35 @@ std::string HttpResponse::header(const std::string& name) const {
 }
 
 TransferId performAsync(const HttpRequest& request, Completion completion) {
-    return Engine::current().start(request, std::move(completion));
+    return Engine::current().start(request, request.body, std::move(completion));
 }
 
-HttpResponse perform(const HttpRequest& request) {
+TransferId performAsync(HttpRequest&& request, Completion completion) {
+    std::optional<std::string> body = std::move(request.body);
+    return Engine::current().start(request, std::move(body), std::move(completion));
+}
+
+namespace {
+// Starts the transfer with start(completion) and turns the loop until it has ended.
+template <typename Start>
+HttpResponse performBlocking(Start&& start) {
     auto state = std::make_shared<std::pair<bool, HttpResponse>>(false, HttpResponse{});
-    performAsync(request, [state](HttpResponse r) {
+    start([state](HttpResponse r) {
         state->second = std::move(r);
         state->first = true;
     });
     auto& loop = sys::RunLoop::current();
     while (!state->first) loop.runOnce(std::chrono::seconds(1));
     return std::move(state->second);
+}
+}  // namespace
+
+HttpResponse perform(const HttpRequest& request) {
+    return performBlocking([&](Completion c) { performAsync(request, std::move(c)); });
+}
+
+HttpResponse perform(HttpRequest&& request) {
+    return performBlocking([&](Completion c) { performAsync(std::move(request), std::move(c)); });
 }
 
 bool cancel(TransferId id) { return Engine::current().cancel(id); }

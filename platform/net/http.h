@@ -43,11 +43,14 @@ using Completion = std::function<void(HttpResponse)>;
 using TransferId = std::uint64_t;
 
 // Blocks the caller until the transfer ends, turning the calling thread's run loop meanwhile.
+// A request handed over as an rvalue gives its body to the transfer instead of a copy.
 HttpResponse perform(const HttpRequest& request);
+HttpResponse perform(HttpRequest&& request);
 
 // Starts a transfer on the calling thread's run loop; completion runs on that loop, never inside
 // this call. A transfer that cannot be made fails like a failed connection.
 TransferId performAsync(const HttpRequest& request, Completion completion);
+TransferId performAsync(HttpRequest&& request, Completion completion);
 
 // Ends a transfer of the calling thread without calling its completion. False when unknown.
 bool cancel(TransferId id);

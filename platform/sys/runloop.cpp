@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <condition_variable>
 #include <vector>
@@ -218,21 +219,35 @@ bool RunLoop::runDueTimers() {
 }
 
 bool RunLoop::pollSources(Clock::Duration wait) {
-    std::vector<pollfd> fds;
-    std::vector<Id> ids;
+    // A turn of the loop while a request waits polls a socket or two: those fit on the stack, so a
+    // turn allocates nothing. (Not members: a handler may turn the loop again inside this one.)
+    constexpr size_t kOnStack = 8;
+    std::array<pollfd, kOnStack> fdsOnStack;
+    std::array<Id, kOnStack> idsOnStack;
+    std::vector<pollfd> fdsOnHeap;
+    std::vector<Id> idsOnHeap;
+    pollfd* fds = fdsOnStack.data();
+    Id* ids = idsOnStack.data();
+    size_t count = 0;
     {
         std::lock_guard lock(mutex_);
-        fds.push_back({wakeFd_, POLLIN, 0});
-        ids.push_back(0);
+        if (sources_.size() + 1 > kOnStack) {
+            fdsOnHeap.resize(sources_.size() + 1);
+            idsOnHeap.resize(sources_.size() + 1);
+            fds = fdsOnHeap.data();
+            ids = idsOnHeap.data();
+        }
+        fds[count] = {wakeFd_, POLLIN, 0};
+        ids[count++] = 0;
         for (auto& [id, s] : sources_) {
-            fds.push_back({s.fd, s.events, 0});
-            ids.push_back(id);
+            fds[count] = {s.fd, s.events, 0};
+            ids[count++] = id;
         }
     }
     auto ms64 = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
     int ms = static_cast<int>(std::clamp<long long>(ms64, 0, INT_MAX));
     if (wait > Clock::Duration::zero() && ms == 0) ms = 1;
-    int n = ::poll(fds.data(), fds.size(), ms);
+    int n = ::poll(fds, count, ms);
     if (n <= 0) return false;
     bool ran = false;
     if (fds[0].revents) {
@@ -240,7 +255,7 @@ bool RunLoop::pollSources(Clock::Duration wait) {
         while (read(wakeFd_, &v, sizeof v) > 0) {
         }
     }
-    for (size_t i = 1; i < fds.size(); ++i) {
+    for (size_t i = 1; i < count; ++i) {
         if (!fds[i].revents) continue;
         std::shared_ptr<std::function<void(short)>> h;
         {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -186,6 +187,44 @@ TEST_F(RunLoopTest, FileDescriptorSourceReportsReadiness) {
     loop.removeSource(id);
     close(fds[0]);
     close(fds[1]);
+}
+
+// However many sources wait, each one that becomes ready is reported to its own handler (a few
+// are polled from the stack, more from the heap).
+TEST_F(RunLoopTest, EverySourceIsReportedHoweverManyWait) {
+    for (int count : {1, 7, 8, 20}) {
+        SCOPED_TRACE(count);
+        std::vector<std::array<int, 2>> pipes(static_cast<size_t>(count));
+        std::vector<std::string> got(pipes.size());
+        std::vector<RunLoop::Id> ids;
+        for (size_t i = 0; i < pipes.size(); ++i) {
+            ASSERT_EQ(pipe(pipes[i].data()), 0);
+            ids.push_back(loop.addSource(pipes[i][0], RunLoop::kRead, [&, i](short) {
+                char buf[16];
+                auto n = read(pipes[i][0], buf, sizeof buf);
+                if (n > 0) got[i].append(buf, static_cast<size_t>(n));
+            }));
+        }
+        std::thread writer([&] {
+            for (size_t i = 0; i < pipes.size(); ++i) {
+                const std::string text = "p" + std::to_string(i);
+                [[maybe_unused]] auto n = write(pipes[i][1], text.data(), text.size());
+            }
+        });
+        EXPECT_TRUE(loop.runUntil(
+            [&] {
+                for (size_t i = 0; i < got.size(); ++i)
+                    if (got[i] != "p" + std::to_string(i)) return false;
+                return true;
+            },
+            30s));
+        writer.join();
+        for (auto id : ids) loop.removeSource(id);
+        for (auto& p : pipes) {
+            close(p[0]);
+            close(p[1]);
+        }
+    }
 }
 
 TEST_F(RunLoopTest, SpawnedThreadHandsItsResultToTheMainLoop) {

@@ -40,8 +40,12 @@ std::optional<std::string> NetHttp::sendPostRequestWithURLStr_andPostStr(const s
     request.url = url;
     request.timeoutSeconds = requestTimeout();
     // A request without fields goes without any body, and so without the ajax field.
-    if (postStr) request.body = *postStr + "&ajax=1";
-    return run(request);
+    if (postStr) {
+        request.body.emplace();
+        request.body->reserve(postStr->size() + 7);
+        request.body->append(*postStr).append("&ajax=1");
+    }
+    return run(std::move(request));
 }
 
 std::optional<std::string> NetHttp::sendGetRequestWithURLStr_andQueryStr_andGetStr(
@@ -52,20 +56,20 @@ std::optional<std::string> NetHttp::sendGetRequestWithURLStr_andQueryStr_andGetS
     request.url = escapeAddress(address);
     request.timeoutSeconds = kGetTimeout;
     if (getStr) request.body = "getData=" + *getStr;
-    return run(request);
+    return run(std::move(request));
 }
 
-std::optional<std::string> NetHttp::run(const net::HttpRequest& request) {
+std::optional<std::string> NetHttp::run(net::HttpRequest&& request) {
     _finished = false;
     _receivedData.reset();
     // The completion runs on this thread's loop while we wait below, never after we return.
-    net::performAsync(request, [this](net::HttpResponse response) {
+    net::performAsync(std::move(request), [this](net::HttpResponse response) {
         if (!response.ok) {
             connection_didFailWithError(response.error);
             return;
         }
         connection_didReceiveResponse(response);
-        connection_didReceiveData(response.body);
+        connection_didReceiveData(std::move(response.body));
         connectionDidFinishLoading();
     });
     auto& loop = sys::RunLoop::current();
@@ -81,6 +85,13 @@ void NetHttp::connection_didReceiveResponse(const net::HttpResponse&) {
 void NetHttp::connection_didReceiveData(std::string_view data) {
     if (!_receivedData) _receivedData = std::string();
     _receivedData->append(data);
+}
+
+void NetHttp::connection_didReceiveData(std::string&& data) {
+    if (!_receivedData || _receivedData->empty())
+        _receivedData = std::move(data);
+    else
+        _receivedData->append(data);
 }
 
 void NetHttp::connectionDidFinishLoading() { _finished = true; }

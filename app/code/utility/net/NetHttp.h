@@ -34,13 +34,15 @@ public:
     // The connection's callbacks, on the waiting thread.
     void connection_didReceiveResponse(const net::HttpResponse& response);
     void connection_didReceiveData(std::string_view data);
+    // The same, taking the bytes over instead of copying them when they are the first.
+    void connection_didReceiveData(std::string&& data);
     void connectionDidFinishLoading();
     void connection_didFailWithError(const std::string& error);
 
     bool finished() const { return _finished; }
 
 private:
-    std::optional<std::string> run(const net::HttpRequest& request);
+    std::optional<std::string> run(net::HttpRequest&& request);
 
     std::optional<std::string> _receivedData;
     bool _finished = false;

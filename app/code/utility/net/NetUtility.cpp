@@ -46,7 +46,7 @@ std::optional<std::optional<std::string>> sendUnderOverlay(
         showNoNetworkAlert();
         return std::nullopt;
     }
-    AppUtility::showNetworkActivityIndicator(true);
+    // The overlay turns the activity indicator on as it shows and off as it goes.
     HudDictPtr hud = NetUtility::addHudDictInView_andStr(view, NetUtility::kHudText);
     NetUtility::displayHudDict(hud);
     std::optional<std::string> bytes;
@@ -55,7 +55,6 @@ std::optional<std::optional<std::string>> sendUnderOverlay(
         bytes = send(http);
     }
     NetUtility::releaseHudDict(std::move(hud));
-    AppUtility::showNetworkActivityIndicator(false);
     return bytes;
 }
 
@@ -129,40 +128,58 @@ Json NetUtility::getDataWithURLStr_andPostDict_andView(const std::string& url, c
 }
 
 // ---- The progress overlay ----
+// Each step runs at once on the main thread (where user actions run, with no task to make) and is
+// posted there from any other.
+
+namespace {
+
+void setUpHud(const ui::ProgressHUDPtr& hud, const std::string& text) {
+    hud->setBackgroundColor(ui::Color::rgb255(233, 233, 233, 0.3));
+    hud->setLabelText(text);
+}
+
+void showHud(const ui::ProgressHUDPtr& hud, const std::shared_ptr<ui::View>& root) {
+    if (root) root->addSubview(hud);
+    AppUtility::showNetworkActivityIndicator(true);
+    hud->show(true);
+}
+
+void hideHud(const ui::ProgressHUDPtr& hud) {
+    hud->hide(true);
+    hud->removeFromSuperview();
+    AppUtility::showNetworkActivityIndicator(false);
+}
+
+}  // namespace
 
 HudDictPtr NetUtility::addHudDictInView_andStr(const std::shared_ptr<ui::View>& view, const std::string& text) {
     auto record = std::make_unique<HudDict>();
     record->HudRootView = view;
     // The overlay object is made here; it is only touched (laid out, shown) on the main thread.
     record->hud = std::make_shared<ui::ProgressHUD>(view ? view->bounds() : ui::Rect{});
-    auto hud = record->hud;
-    sys::runOnMain([hud, text] {
-        hud->setBackgroundColor(ui::Color::rgb255(233, 233, 233, 0.3));
-        hud->setLabelText(text);
-    });
+    if (sys::RunLoop::isMainThread())
+        setUpHud(record->hud, text);
+    else
+        sys::runOnMain([hud = record->hud, text] { setUpHud(hud, text); });
     return record;
 }
 
 void NetUtility::displayHudDict(const HudDictPtr& hudDict) {
     if (!hudDict) return;
-    auto hud = hudDict->hud;
-    auto root = hudDict->HudRootView;
-    sys::runOnMain([hud, root] {
-        if (root) root->addSubview(hud);
-        AppUtility::showNetworkActivityIndicator(true);
-        hud->show(true);
-    });
+    if (sys::RunLoop::isMainThread())
+        showHud(hudDict->hud, hudDict->HudRootView);
+    else
+        sys::runOnMain([hud = hudDict->hud, root = hudDict->HudRootView] { showHud(hud, root); });
 }
 
 void NetUtility::releaseHudDict(HudDictPtr hudDict) {
     if (!hudDict) return;
-    auto hud = hudDict->hud;
+    auto hud = std::move(hudDict->hud);
     hudDict.reset();
-    sys::runOnMain([hud] {
-        hud->hide(true);
-        hud->removeFromSuperview();
-        AppUtility::showNetworkActivityIndicator(false);
-    });
+    if (sys::RunLoop::isMainThread())
+        hideHud(hud);
+    else
+        sys::runOnMain([hud = std::move(hud)] { hideHud(hud); });
 }
 
 // ---- Operations no screen calls ----
