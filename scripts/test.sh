@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 export TOBRIN_WERROR=ON
+# One translation unit a library and a test program: a full build in half the processor time.
+export TOBRIN_UNITY="${TOBRIN_UNITY:-ON}"
 jobs="$(nproc)"
 # ThreadSanitizer passes over the outside libraries named in the file, nothing else.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$PWD/scripts/tsan.supp}"

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -213,6 +214,56 @@ bool Bitmap::writePng(const std::string& path) const {
     }
     std::filesystem::rename(tmp, target, ec);
     return !ec;
+}
+
+Bitmap Bitmap::scaledTo(int widthPx, int heightPx) const {
+    if (!surface_ || widthPx < 1 || heightPx < 1) return {};
+    Bitmap out(widthPx, heightPx, scale_);
+    cairo_t* cr = cairo_create(out.surface_);
+    cairo_scale(cr, double(widthPx) / width(), double(heightPx) / height());
+    cairo_set_source_surface(cr, surface_, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return out;
+}
+
+Bitmap Bitmap::upright(ui::ImageOrientation o) const {
+    using O = ui::ImageOrientation;
+    if (!surface_) return {};
+    const int w = width(), h = height();
+    const bool sideways = o == O::Left || o == O::Right || o == O::LeftMirrored || o == O::RightMirrored;
+    const int outW = sideways ? h : w, outH = sideways ? w : h;
+    Bitmap out(outW, outH, scale_);
+    cairo_t* cr = cairo_create(out.surface_);
+    cairo_matrix_t m;
+    cairo_matrix_init_identity(&m);
+    switch (o) {
+        case O::Down: case O::DownMirrored:
+            cairo_matrix_translate(&m, outW, outH);
+            cairo_matrix_rotate(&m, M_PI);
+            break;
+        case O::Left: case O::LeftMirrored:
+            cairo_matrix_translate(&m, 0, outH);
+            cairo_matrix_rotate(&m, -M_PI / 2);
+            break;
+        case O::Right: case O::RightMirrored:
+            cairo_matrix_translate(&m, outW, 0);
+            cairo_matrix_rotate(&m, M_PI / 2);
+            break;
+        default: break;
+    }
+    if (o == O::UpMirrored || o == O::DownMirrored) {
+        cairo_matrix_translate(&m, w, 0);
+        cairo_matrix_scale(&m, -1, 1);
+    } else if (o == O::LeftMirrored || o == O::RightMirrored) {
+        cairo_matrix_translate(&m, 0, h);
+        cairo_matrix_scale(&m, 1, -1);
+    }
+    cairo_set_matrix(cr, &m);
+    cairo_set_source_surface(cr, surface_, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return out;
 }
 
 ImageDifference compare(const Bitmap& a, const Bitmap& b, int tolerance) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ui/geometry.h"
+#include "ui/image.h"
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -42,6 +43,13 @@ public:
 
     // Written beside the target and renamed, so a reader never sees half a file.
     bool writePng(const std::string& path) const;
+
+    // A new picture of widthPx x heightPx with this one stretched over it (empty when either is
+    // below 1 or this one is empty).
+    Bitmap scaledTo(int widthPx, int heightPx) const;
+    // A new picture that shows this one upright, as a camera's orientation tag says it was stored:
+    // mirrored first, then turned. A sideways tag swaps width and height.
+    Bitmap upright(ui::ImageOrientation orientation) const;
 
 private:
     friend class Painter;

@@ -10,7 +10,7 @@ namespace sys {
 namespace fs = std::filesystem;
 
 namespace {
-fs::path standardFile() { return dataDir() / "user_defaults.json"; }
+fs::path defaultsFile() { return dataDir() / "user_defaults.json"; }
 
 nlohmann::ordered_json readValues(const fs::path& file) {
     if (auto text = readFile(file)) {
@@ -35,7 +35,7 @@ std::optional<double> numberOf(const nlohmann::ordered_json& v) {
 }  // namespace
 
 UserDefaults& UserDefaults::standard() {
-    static UserDefaults instance(standardFile());
+    static UserDefaults instance(defaultsFile());
     return instance;
 }
 
@@ -134,7 +134,7 @@ bool UserDefaults::synchronize() {
 }
 
 void UserDefaults::reload(std::optional<fs::path> file) {
-    fs::path f = file ? *file : standardFile();
+    fs::path f = file ? *file : defaultsFile();
     auto v = readValues(f);
     std::lock_guard lock(mutex_);
     file_ = std::move(f);

@@ -12,7 +12,7 @@
 namespace ui {
 
 namespace {
-std::recursive_mutex gMutex;
+std::recursive_mutex gTextMutex;
 
 // No label shows more than a screenful of text, so no more is laid out: Pango takes about a
 // hundred bytes a character, and a reply may carry megabytes of it.
@@ -43,7 +43,7 @@ PangoFontMap* textFontMap() {
     return map;
 }
 
-std::unique_lock<std::recursive_mutex> lockText() { return std::unique_lock(gMutex); }
+std::unique_lock<std::recursive_mutex> lockText() { return std::unique_lock(gTextMutex); }
 
 void prepareText() { measureText("X", Font{}); }
 
@@ -153,7 +153,7 @@ Size measureUncached(const std::string& text, const Font& font, double maxWidth,
 
 Size measureText(const std::string& text, const Font& font, double maxWidth, int maxLines, LineBreakMode mode) {
     if (text.empty()) return {0, 0};
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gTextMutex);
     MeasureKey key{std::string(laidOutPart(text)), font.size, maxWidth, font.bold, maxLines, mode};
     if (auto it = gMeasured.find(key); it != gMeasured.end()) return it->second;
     Size size = measureUncached(text, font, maxWidth, maxLines, mode);
@@ -194,7 +194,7 @@ PangoLayout* wrappedLayout(const std::string& text, const Font& font, double wid
 }  // namespace
 
 Rect caretRect(const std::string& text, const Font& font, double width, size_t index, TextAlignment alignment) {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gTextMutex);
     PangoLayout* layout = wrappedLayout(text, font, width, alignment);
     PangoRectangle strong;
     pango_layout_get_cursor_pos(layout, static_cast<int>(std::min(index, text.size())), &strong, nullptr);
@@ -204,7 +204,7 @@ Rect caretRect(const std::string& text, const Font& font, double width, size_t i
 }
 
 size_t textIndexAtPoint(const std::string& text, const Font& font, double width, Point p, TextAlignment alignment) {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gTextMutex);
     PangoLayout* layout = wrappedLayout(text, font, width, alignment);
     int index = 0, trailing = 0;
     pango_layout_xy_to_index(layout, static_cast<int>(p.x * PANGO_SCALE), static_cast<int>(p.y * PANGO_SCALE), &index,

@@ -14,7 +14,7 @@ namespace ui {
 namespace {
 
 constexpr double kMargin = 10;
-constexpr double kGap = 8;
+constexpr double kBlockGap = 8;
 // The platform's default time-out of a plain page request.
 constexpr double kTimeoutSeconds = 60;
 
@@ -282,7 +282,7 @@ void WebView::layoutPage() {
         Size s = label->sizeThatFits({width, 0});
         label->setFrame({kMargin, y, width, s.height});
         scroll_->addSubview(label);
-        y += s.height + kGap;
+        y += s.height + kBlockGap;
     };
     // The page's <title> names the page (title()); like a browser, the body does not repeat it.
     std::weak_ptr<View> weak = weak_from_this();

@@ -11,12 +11,12 @@ using nlohmann::json;
 
 namespace {
 
-const char* kJson = "application/json; charset=utf-8";
+const char* kJsonType = "application/json; charset=utf-8";
 
 HttpResponse reply(const json& body, int status = 200) {
     HttpResponse r;
     r.status = status;
-    r.content_type = kJson;
+    r.content_type = kJsonType;
     r.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
     return r;
 }

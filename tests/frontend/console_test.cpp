@@ -14,18 +14,18 @@
 namespace fs = std::filesystem;
 
 namespace {
-struct ConsoleRun {
+struct ConsoleOutput {
     std::string output;
     int status = -1;
 };
 
-ConsoleRun runConsole(const fs::path& dataDir, const std::string& input, const std::string& extraFlags = "") {
+ConsoleOutput runConsole(const fs::path& dataDir, const std::string& input, const std::string& extraFlags = "") {
     fs::path in = dataDir / "input.txt";
     std::ofstream(in) << input;
     std::string cmd = std::string(TOBRIN_BINARY_DIR) + "/app/tobrin --console --data-dir " + dataDir.string() +
                       " --resources-dir " + TOBRIN_RESOURCES_DIR + " --network=off --log-level=off " + extraFlags +
                       " < " + in.string() + " 2>&1";
-    ConsoleRun run;
+    ConsoleOutput run;
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return run;
     std::array<char, 4096> buf;
@@ -49,7 +49,7 @@ protected:
 // The guide says how to turn its pages and how to go on; its button is tapped by the words on it.
 TEST_F(Console, GuidesANewcomerThroughTheGuideToTheShell) {
     const std::string swipe = "drag 300 250 20 250\n";
-    ConsoleRun run = runConsole(dir_, swipe + swipe + swipe + "tap 立即体验\nquit\n");
+    ConsoleOutput run = runConsole(dir_, swipe + swipe + swipe + "tap 立即体验\nquit\n");
     ASSERT_EQ(run.status, 0) << run.output;
     const auto first = run.output.find("(picture image_yindao_1: 做任务 赚积分 / 下载应用、完成任务即可获得积分)\n"
                                        "(page 1 of 4: " + swipe.substr(0, swipe.size() - 1) + " for the next page)");
@@ -75,7 +75,7 @@ TEST_F(Console, GuidesANewcomerThroughTheGuideToTheShell) {
 }
 
 TEST_F(Console, ExplainsCommandsItDoesNotKnowAndTapsThatMissNothing) {
-    ConsoleRun run = runConsole(dir_, "dance\ntap 没有这个\nhelp\nquit\n");
+    ConsoleOutput run = runConsole(dir_, "dance\ntap 没有这个\nhelp\nquit\n");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("help lists them"), std::string::npos) << run.output;
     const auto unknown = run.output.find("no command \"dance\"; commands:\n  tap TEXT");
@@ -89,7 +89,7 @@ TEST_F(Console, ExplainsCommandsItDoesNotKnowAndTapsThatMissNothing) {
 TEST_F(Console, ClearEmptiesTheFieldBeingEdited) {
     const std::string swipe = "drag 300 250 20 250\n";
     ASSERT_EQ(runConsole(dir_, swipe + swipe + swipe + "tap 立即体验\nquit\n").status, 0);
-    ConsoleRun run = runConsole(dir_, "clear\ntab 1\ntap 请输入Tobrin号/手机号\ntype 123\ntap 请输入Tobrin号/手机号\n"
+    ConsoleOutput run = runConsole(dir_, "clear\ntab 1\ntap 请输入Tobrin号/手机号\ntype 123\ntap 请输入Tobrin号/手机号\n"
                                       "clear\ntype 456\nquit\n");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("no text field is being edited"), std::string::npos) << "nothing to clear at first";
@@ -139,7 +139,7 @@ TEST_F(Console, HelpPrintsTheUsageAndCreatesNothing) {
 TEST_F(Console, OpensAScreenByItsClassNameAndListsTheNamesItKnows) {
     const std::string swipe = "drag 300 200 20 200\n";
     ASSERT_EQ(runConsole(dir_, swipe + swipe + swipe + "tap yindao_btn_1\nquit\n").status, 0);
-    ConsoleRun run = runConsole(dir_, "open NoSuchViewController\nopen LoginViewController\nquit\n");
+    ConsoleOutput run = runConsole(dir_, "open NoSuchViewController\nopen LoginViewController\nquit\n");
     ASSERT_EQ(run.status, 0) << run.output;
     const auto refusal = run.output.find("no screen \"NoSuchViewController\"; screens:");
     ASSERT_NE(refusal, std::string::npos) << run.output;
@@ -157,7 +157,7 @@ TEST_F(Console, QuitsCleanlyWithAnOfferWallOpen) {
     for (int i = 0; i < 6; ++i) list.push_back({{"id", i}, {"addate", i == 4 ? "waps-id" : "x"}, {"adsource", "other"}});
     server.script("Public/adlist", test::Reply::envelope(1, "", {{"adlist", list}, {"adtotal", 5}}));
     const std::string swipe = "drag 300 200 20 200\n";
-    ConsoleRun run = runConsole(dir_, swipe + swipe + swipe + "tap yindao_btn_1\ntap zaz－渠道4\ntap 关闭\n" +
+    ConsoleOutput run = runConsole(dir_, swipe + swipe + swipe + "tap yindao_btn_1\ntap zaz－渠道4\ntap 关闭\n" +
                                           "tap zaz－渠道4\nquit\n",
                                 "--network=on --base_url=" + server.baseUrl());
     EXPECT_EQ(run.status, 0) << run.output;
@@ -201,7 +201,7 @@ TEST_F(Console, PrintsAScreenOnceItsSlowPageHasCome) {
     server.script("Public/adlist", test::Reply::envelope(1, "", {{"adlist", nlohmann::ordered_json::array()}}));
     server.script("Content/lists/pid/1", test::Reply::text("<html><body><p>SlowNotice</p></body></html>")
                                              .withDelay(std::chrono::milliseconds(1500)));
-    ConsoleRun run = runConsole(dir_, "tab 2\ntap 通知公告\nquit\n", "--network=on --base_url=" + server.baseUrl());
+    ConsoleOutput run = runConsole(dir_, "tab 2\ntap 通知公告\nquit\n", "--network=on --base_url=" + server.baseUrl());
     ASSERT_EQ(run.status, 0) << run.output;
     const auto tapped = run.output.find("> ", run.output.find("> ") + 2);
     ASSERT_NE(tapped, std::string::npos) << run.output;
@@ -220,7 +220,7 @@ TEST_F(Console, TheMoreTabsRankingRowOpensTheRanking) {
     server.script("Rank/index",
                   test::Reply::envelope(1, "", {{"data", {{{"uid", "100231"}, {"content", "860"}, {"rank", "1"}}}},
                                                 {"total", 1}}));
-    ConsoleRun run = runConsole(dir_, "tab 2\ntap 上周财富榜\nquit\n", "--network=on --base_url=" + server.baseUrl());
+    ConsoleOutput run = runConsole(dir_, "tab 2\ntap 上周财富榜\nquit\n", "--network=on --base_url=" + server.baseUrl());
     ASSERT_EQ(run.status, 0) << run.output;
     const auto tapped = run.output.find("> ", run.output.find("> ") + 2);
     ASSERT_NE(tapped, std::string::npos) << run.output;

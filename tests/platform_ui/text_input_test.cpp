@@ -192,7 +192,7 @@ TEST(Keyboards, APadTypesOnlyTheCharactersItHasKeysFor) {
     }
 }
 
-struct FieldLog : TextFieldDelegate {
+struct TypingLog : TextFieldDelegate {
     Log log;
     bool textField_shouldChangeCharactersInRange_replacementString(TextField& f, TextRange, const std::string& s) override {
         log.push_back(s == "\n" ? "return" : s);
@@ -206,7 +206,7 @@ using Fields = UiTest;
 TEST_F(Fields, ANumberPadFieldTypesDigitsTakesPastesAndStillHasItsReturnKey) {
     auto field = View::make<TextField>(Rect{50, 100, 200, 30});
     field->setKeyboardType(KeyboardType::NumberPad);
-    auto d = std::make_shared<FieldLog>();
+    auto d = std::make_shared<TypingLog>();
     field->setDelegate(d);
     window->addSubview(field);
     Input::tap(field);

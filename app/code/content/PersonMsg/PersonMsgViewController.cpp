@@ -22,9 +22,9 @@
 namespace {
 
 // The views of a row, found again by tag when the table hands back a cell it already shows.
-constexpr int kIconTag = 101;
-constexpr int kNameTag = 102;
-constexpr int kTitleTag = 103;
+constexpr int kRowIconTag = 101;
+constexpr int kRowNameTag = 102;
+constexpr int kRowTitleTag = 103;
 constexpr int kAccountTag = 104;
 constexpr int kValueTag = 105;
 
@@ -222,13 +222,13 @@ ui::TableViewCellPtr PersonMsgViewController::tableView_cellForRowAtIndexPath(ui
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "MyMsgViewCellIdentifier");
         auto content = cell->contentView();
         auto icon = std::make_shared<ui::ImageView>(ui::Rect{5, 5, 30, 30});
-        icon->setTag(kIconTag);
+        icon->setTag(kRowIconTag);
         content->addSubview(icon);
-        auto name = makeLabel({45, 10, 80, 20}, kNameTag);
+        auto name = makeLabel({45, 10, 80, 20}, kRowNameTag);
         name->setHighlightedTextColor(ui::Color::white());
         content->addSubview(name);
         if (ip.section == 0) {
-            auto title = makeLabel({80, 10, 150, 20}, kTitleTag);
+            auto title = makeLabel({80, 10, 150, 20}, kRowTitleTag);
             title->setHighlightedTextColor(ui::Color::white());
             content->addSubview(title);
             auto account = makeLabel({80, 40, 80, 20}, kAccountTag);
@@ -248,8 +248,8 @@ ui::TableViewCellPtr PersonMsgViewController::tableView_cellForRowAtIndexPath(ui
         }
     }
 
-    auto icon = tagged<ui::ImageView>(cell, kIconTag);
-    auto name = tagged<ui::Label>(cell, kNameTag);
+    auto icon = tagged<ui::ImageView>(cell, kRowIconTag);
+    auto name = tagged<ui::Label>(cell, kRowNameTag);
     static const char* const kPointKeys[3] = {"coin", "costcoin", "restcoin"};
     static const char* const kCountKeys[3] = {"coinnum", "banknum", "tuiguangnum"};
     switch (ip.section) {
@@ -259,7 +259,7 @@ ui::TableViewCellPtr PersonMsgViewController::tableView_cellForRowAtIndexPath(ui
             icon->setFrame({10, 10, 60, 60});
             icon->setImage(AppUtility::getLocalImage("Person_Icon_tou"));
         }
-        if (auto title = tagged<ui::Label>(cell, kTitleTag)) title->setText("zaz粉丝");
+        if (auto title = tagged<ui::Label>(cell, kRowTitleTag)) title->setText("zaz粉丝");
         if (auto account = tagged<ui::Label>(cell, kAccountTag)) account->setText(recordText("id"));
         break;
     case 1:

@@ -1,7 +1,6 @@
 #include "code/utility/app/AppUtility.h"
 
 #include <atomic>
-#include <cairo.h>
 #include <cmath>
 #include <ctime>
 #include <stdexcept>
@@ -11,6 +10,7 @@
 #include <sstream>
 
 #include "code/utility/security/MD5Digest.h"
+#include "render/bitmap.h"
 #include "sys/device.h"
 #include "sys/paths.h"
 #include "sys/runloop.h"
@@ -189,28 +189,13 @@ ui::Size AppUtility::sizeFit_toSize(ui::Size size, ui::Size bound) {
 
 namespace {
 // Redrawn images are written beside the other cached images, under a fresh name.
-ui::ImagePtr drawnImage(int widthPx, int heightPx, double scale, const std::string& name,
-                        const std::function<void(cairo_t*)>& draw) {
-    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, widthPx, heightPx);
-    cairo_t* cr = cairo_create(out);
-    draw(cr);
-    cairo_destroy(cr);
-    std::error_code ec;
-    fs::create_directories(documentsSubdir("imageCache"), ec);
+ui::ImagePtr savedImage(const render::Bitmap& picture, const std::string& name) {
+    if (picture.isNull()) return nullptr;
     static std::atomic<unsigned> serial{0};
     std::string file = name + "-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) +
-                       (scale == 2 ? "@2x.png" : ".png");
+                       (picture.scale() == 2 ? "@2x.png" : ".png");
     fs::path path = documentsSubdir("imageCache") / file;
-    bool written = cairo_surface_write_to_png(out, path.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(out);
-    return written ? ui::Image::fromFile(path.string(), name) : nullptr;
-}
-
-cairo_surface_t* loadPixels(const ui::Image& image) {
-    cairo_surface_t* s = cairo_image_surface_create_from_png(image.path.c_str());
-    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) return s;
-    cairo_surface_destroy(s);
-    return nullptr;
+    return picture.writePng(path.string()) ? ui::Image::fromFile(path.string(), name) : nullptr;
 }
 }  // namespace
 
@@ -220,57 +205,17 @@ ui::ImagePtr AppUtility::rotateImage(const ui::ImagePtr& image) {
     const O o = image->orientation;
     if (static_cast<int>(o) < 0 || static_cast<int>(o) > static_cast<int>(O::RightMirrored))
         throw std::invalid_argument("Invalid image orientation");
-    cairo_surface_t* src = loadPixels(*image);
-    if (!src) return nullptr;
-    const int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
-    const bool sideways = o == O::Left || o == O::Right || o == O::LeftMirrored || o == O::RightMirrored;
-    const int outW = sideways ? h : w, outH = sideways ? w : h;
-    auto result = drawnImage(outW, outH, image->scale, image->name, [&](cairo_t* cr) {
-        // Mirroring first, then the turn, as the tag reads: the stored pixels shown upright.
-        cairo_matrix_t m;
-        cairo_matrix_init_identity(&m);
-        switch (o) {
-            case O::Down: case O::DownMirrored:
-                cairo_matrix_translate(&m, outW, outH);
-                cairo_matrix_rotate(&m, M_PI);
-                break;
-            case O::Left: case O::LeftMirrored:
-                cairo_matrix_translate(&m, 0, outH);
-                cairo_matrix_rotate(&m, -M_PI / 2);
-                break;
-            case O::Right: case O::RightMirrored:
-                cairo_matrix_translate(&m, outW, 0);
-                cairo_matrix_rotate(&m, M_PI / 2);
-                break;
-            default: break;
-        }
-        if (o == O::UpMirrored || o == O::DownMirrored) {
-            cairo_matrix_translate(&m, w, 0);
-            cairo_matrix_scale(&m, -1, 1);
-        } else if (o == O::LeftMirrored || o == O::RightMirrored) {
-            cairo_matrix_translate(&m, 0, h);
-            cairo_matrix_scale(&m, 1, -1);
-        }
-        cairo_set_matrix(cr, &m);
-        cairo_set_source_surface(cr, src, 0, 0);
-        cairo_paint(cr);
-    });
-    cairo_surface_destroy(src);
-    return result;
+    auto src = render::Bitmap::readPng(image->path, image->scale);
+    if (src.isNull()) return nullptr;
+    return savedImage(src.upright(o), image->name);
 }
 
 ui::ImagePtr AppUtility::resizeImage_andSize(const ui::ImagePtr& image, ui::Size size) {
     if (!image || size.width <= 0 || size.height <= 0) return nullptr;
-    cairo_surface_t* src = loadPixels(*image);
-    if (!src) return nullptr;
+    auto src = render::Bitmap::readPng(image->path, image->scale);
+    if (src.isNull()) return nullptr;
     const int outW = static_cast<int>(size.width * image->scale), outH = static_cast<int>(size.height * image->scale);
-    auto result = drawnImage(outW, outH, image->scale, image->name, [&](cairo_t* cr) {
-        cairo_scale(cr, double(outW) / cairo_image_surface_get_width(src), double(outH) / cairo_image_surface_get_height(src));
-        cairo_set_source_surface(cr, src, 0, 0);
-        cairo_paint(cr);
-    });
-    cairo_surface_destroy(src);
-    return result;
+    return savedImage(src.scaledTo(outW, outH), image->name);
 }
 
 std::optional<double> AppUtility::stringToDate(const std::string& text) {

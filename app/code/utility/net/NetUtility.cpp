@@ -18,11 +18,11 @@ namespace {
 
 using Json = NetUtility::Json;
 
-const char* const kNetworkErrorTitle = "网络错误";
-const char* const kNetworkErrorMessage = "请检查您的网络或稍后重试";
+const char* const kNoNetworkTitle = "网络错误";
+const char* const kNoNetworkMessage = "请检查您的网络或稍后重试";
 
 // The alert of a request that finds no network: "确定" alone, no delegate, on the main thread.
-void showNoNetworkAlert() { showAlert(kNetworkErrorMessage, kNetworkErrorTitle); }
+void showNoNetworkAlert() { showAlert(kNoNetworkMessage, kNoNetworkTitle); }
 
 // The application delegate pushes the login screen on the current tab, on the main thread.
 void openLoginScreen() {

@@ -2,7 +2,7 @@
 
 namespace {
 using T = ui::TextAlignment;
-const RecordListLayout kLayout{
+const RecordListLayout kScoreLayout{
     "积分明细",
     "Coinlog/index",
     20,
@@ -18,4 +18,4 @@ const RecordListLayout kLayout{
 };
 }  // namespace
 
-ScoreDetailViewController::ScoreDetailViewController() : RecordListViewController(kLayout) {}
+ScoreDetailViewController::ScoreDetailViewController() : RecordListViewController(kScoreLayout) {}

@@ -2,7 +2,7 @@
 
 namespace {
 using T = ui::TextAlignment;
-const RecordListLayout kLayout{
+const RecordListLayout kMoneyLayout{
     "兑换记录",
     "Pay/log",
     5,
@@ -18,4 +18,4 @@ const RecordListLayout kLayout{
 };
 }  // namespace
 
-MoneyRecordViewController::MoneyRecordViewController() : RecordListViewController(kLayout) {}
+MoneyRecordViewController::MoneyRecordViewController() : RecordListViewController(kMoneyLayout) {}

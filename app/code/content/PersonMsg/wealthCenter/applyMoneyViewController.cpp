@@ -64,7 +64,7 @@ const char* const kAllKeys[] = {"qqnum",    "qqamount",    "mobilenum", "mobilea
                                 "alipayuser", "alipayamount", "tenpaynum", "tenpayuser",   "tenpayamount",
                                 "bankname", "banknum",     "bankaddress", "bankuser",   "bankmount"};
 
-std::string textOf(const std::shared_ptr<ui::TextField>& field) { return field ? field->text() : std::string(); }
+std::string fieldText(const std::shared_ptr<ui::TextField>& field) { return field ? field->text() : std::string(); }
 
 std::string lowerCase(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -280,7 +280,7 @@ void applyMoneyViewController::rightNavBtnClicked() {
     auto append = [&body](const std::string& key, const std::string& value) {
         body += "&" + key + "=" + net::formEscape(value);
     };
-    const std::string paypass = textOf(_passText);
+    const std::string paypass = fieldText(_passText);
     append("paypass", paypass);
     Paytype.clear();
     number.clear();
@@ -300,20 +300,20 @@ void applyMoneyViewController::rightNavBtnClicked() {
     std::vector<std::pair<std::string, std::string>> own;
     switch (_amType) {
     case QQCoins:
-        number = textOf(_qqText);
+        number = fieldText(_qqText);
         own = {{"qqnum", number}, {"qqamount", Amount}};
         break;
     case PhoneCredit:
-        number = textOf(_phoneNumText);
+        number = fieldText(_phoneNumText);
         own = {{"mobilenum", number}, {"mobileamount", Amount}};
         break;
     case Alipay:
-        number = textOf(_aliAccoutText);
-        own = {{"alipayuser", textOf(_aliNameText)}, {"alipaynum", number}, {"alipayamount", Amount}};
+        number = fieldText(_aliAccoutText);
+        own = {{"alipayuser", fieldText(_aliNameText)}, {"alipaynum", number}, {"alipayamount", Amount}};
         break;
     default:
-        number = textOf(_qqAccoutText);
-        own = {{"tenpayuser", textOf(_qqNameText)}, {"tenpaynum", number}, {"tenpayamount", Amount}};
+        number = fieldText(_qqAccoutText);
+        own = {{"tenpayuser", fieldText(_qqNameText)}, {"tenpaynum", number}, {"tenpayamount", Amount}};
         break;
     }
     for (const auto& [key, value] : own) append(key, value);
