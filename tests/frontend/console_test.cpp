@@ -181,7 +181,7 @@ TEST_F(Console, AWallTellsTheOfferNetworkTheSettingNames) {
     for (int i = 0; i < 6; ++i) list.push_back({{"id", i}, {"addate", i == 4 ? "waps-id" : "x"}, {"adsource", "other"}});
     server.script("Public/adlist", test::Reply::envelope(1, "", {{"adlist", list}, {"adtotal", 5}}));
     server.script("net/complete", test::Reply::envelope(1, ""));
-    ConsoleRun run = runConsole(dir_,
+    ConsoleOutput run = runConsole(dir_,
                                 "tab 1\ntap 请输入Tobrin号/手机号\ntype 1001\ntap 请输入密码\ntype secret\ntap 登录\n"
                                 "tab 0\ntap zaz－渠道4\ntap 完成一个任务 (+10积分)\nquit\n",
                                 "--network=on --base_url=" + server.baseUrl() + " --offer-network-url=" + server.origin() +
