@@ -24,12 +24,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-server_cpus="" client_cpus=""
-if command -v taskset >/dev/null && [ "$(nproc)" -ge 4 ]; then
-  server_cpus="taskset -c 0,1"
-  client_cpus="taskset -c 2,3"
-fi
-
 free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }

@@ -21,12 +21,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-server_cpus="" client_cpus=""
-if command -v taskset >/dev/null && [ "$(nproc)" -ge 4 ]; then
-  server_cpus="taskset -c 0,1"
-  client_cpus="taskset -c 2,3"
-fi
-
 source "$here/server_start.sh"
 
 # Check what is measured answers as it should before timing it.

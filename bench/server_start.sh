@@ -1,5 +1,11 @@
-# Sourced by the server benchmarks: starts "$bin" on its cores ($server_cpus) with its data in
-# "$data", and sets port, base, account, password and sid (a session of the demo account).
+# Sourced by the server benchmarks: starts "$bin" with its data in "$data", and sets port, base,
+# account, password and sid (a session of the demo account). The server gets two cores and the load
+# generator two others ($server_cpus, $client_cpus), where there are enough to split.
+server_cpus="" client_cpus=""
+if command -v taskset >/dev/null && [ "$(nproc)" -ge 4 ]; then
+  server_cpus="taskset -c 0,1"
+  client_cpus="taskset -c 2,3"
+fi
 $server_cpus "$bin" --data-dir "$data" --port 0 >"$work/server.out" 2>"$work/server.err" &
 server_pid=$!
 for _ in $(seq 100); do grep -q '^port:' "$work/server.out" 2>/dev/null && break; sleep 0.1; done
