@@ -44,8 +44,6 @@ public:
     bool isLoading() const { return timer_ != 0; }
 
     void setFrame(ui::Rect f) override;
-    std::string typeName() const override { return "DianJoyWallView"; }
-    std::string stateDescription() const override { return isLoading() ? "loading" : ""; }
 
 private:
     void clear();

@@ -64,8 +64,6 @@ public:
     void dismissWithClickedButtonIndex(int index, bool animated);
 
     void layoutSubviews() override;
-    std::string typeName() const override { return "ActionSheet"; }
-    std::string displayText() const override { return title_; }
 
 protected:
     double panelHeight() const override;

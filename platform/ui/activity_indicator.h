@@ -24,8 +24,6 @@ public:
     // Twelve spokes, the brightest turning once a second while animating.
     void paint(PaintContext& p) const override;
     bool changesWithTime() const override { return animating_; }
-    std::string typeName() const override { return "ActivityIndicatorView"; }
-    std::string stateDescription() const override { return animating_ ? "animating" : "stopped"; }
 
 private:
     ActivityIndicatorStyle style_;

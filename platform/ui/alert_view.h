@@ -85,8 +85,6 @@ public:
     // console's `alert N|TITLE` while it is the topmost.
     Description describe(const ScreenReading& screen) const override;
     bool runConsoleCommand(const std::string& name, const std::string& args, std::ostream& out) override;
-    std::string typeName() const override { return "AlertView"; }
-    std::string displayText() const override { return title_; }
     void layoutSubviews() override;
 
 private:
@@ -132,8 +130,6 @@ public:
 
     void layoutSubviews() override;
     Description describe(const ScreenReading& screen) const override { return {.names = {text_}, .line = text_}; }
-    std::string typeName() const override { return "ProgressHUD"; }
-    std::string displayText() const override { return text_; }
 
 private:
     void ensureParts();

@@ -87,15 +87,6 @@ void Control::touchesCancelled() {
 
 Description Control::describe(const ScreenReading&) const { return {.takesTaps = true}; }
 
-std::string Control::stateDescription() const {
-    std::string s;
-    auto add = [&](const char* w) { s += (s.empty() ? "" : " ") + std::string(w); };
-    if (selected_) add("selected");
-    if (highlighted_) add("highlighted");
-    if (!enabled_) add("disabled");
-    return s;
-}
-
 // ---- Button ----
 
 namespace {
@@ -289,14 +280,6 @@ void Button::addTarget(unsigned events, std::function<void(Button&)> action) {
     addAction(events, [action = std::move(action)](Control& c) {
         if (auto* b = dynamic_cast<Button*>(&c)) action(*b);
     });
-}
-
-std::string Button::stateDescription() const {
-    std::string s = Control::stateDescription();
-    auto add = [&](const std::string& w) { s += (s.empty() ? "" : " ") + w; };
-    if (auto i = currentImage()) add("image=" + i->name);
-    if (auto i = currentBackgroundImage()) add("background=" + i->name);
-    return s;
 }
 
 ImagePtr Button::currentPicture() const {

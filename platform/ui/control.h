@@ -86,8 +86,6 @@ public:
 
     // A control takes the taps on what lies inside it.
     Description describe(const ScreenReading& screen) const override;
-    std::string typeName() const override { return "Control"; }
-    std::string stateDescription() const override;
 
 protected:
     virtual void stateChanged() {}
@@ -159,9 +157,6 @@ public:
     Description describe(const ScreenReading& screen) const override;
     // A disabled button is faded.
     double stateOpacity() const override { return isEnabled() ? 1 : 0.4; }
-    std::string typeName() const override { return "Button"; }
-    std::string displayText() const override { return currentTitle(); }
-    std::string stateDescription() const override;
 
 protected:
     void stateChanged() override;

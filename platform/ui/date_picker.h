@@ -54,8 +54,6 @@ public:
     // The topmost answers the console's `date YYYY-MM-DD`, turning its wheels as a finger would.
     Description describe(const ScreenReading& screen) const override;
     bool runConsoleCommand(const std::string& name, const std::string& args, std::ostream& out) override;
-    std::string typeName() const override { return "DatePicker"; }
-    std::string displayText() const override { return title_; }
 
 private:
     void ensureWheels();

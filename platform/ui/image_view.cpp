@@ -51,12 +51,6 @@ void ImageView::setContentMode(ContentMode m) {
     markDisplayChanged();
 }
 
-std::string ImageView::stateDescription() const {
-    std::string s = image_ ? "image=" + image_->name : "image=none";
-    if (highlighted_) s += " highlighted";
-    return s;
-}
-
 void ImageView::paint(PaintContext& p) const {
     const ImagePtr& img = currentImage();
     if (!img) return;  // a missing image leaves the view empty

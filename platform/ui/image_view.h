@@ -34,8 +34,6 @@ public:
     void paint(PaintContext& p) const override;
     // A picture that fills most of the screen (a guide page) reads as what the screen shows.
     Description describe(const ScreenReading& screen) const override;
-    std::string typeName() const override { return "ImageView"; }
-    std::string stateDescription() const override;
 
 protected:
     // Laid over the picture's own pixels when it is painted (PaintContext::drawImage); clear: none.

@@ -367,8 +367,6 @@ void KeyboardView::paint(PaintContext& p) const {
     }
 }
 
-std::string KeyboardView::displayText() const { return input() ? keyboardName(keyboardType()) : std::string(); }
-
 Description KeyboardView::describe(const ScreenReading&) const {
     if (!input()) return {};
     // No names: `tap 完成` means what the application shows, never the return key (`return` presses it).

@@ -64,8 +64,6 @@ public:
     void paint(PaintContext& p) const override;
     // Reads as "keyboard: <its name> (return key <title>)".
     Description describe(const ScreenReading& screen) const override;
-    std::string typeName() const override { return "Keyboard"; }
-    std::string displayText() const override;
 
     // A key is pressed where the finger goes down and typed where it comes up.
     void touchesBegan(Point p) override;

@@ -42,9 +42,6 @@ public:
 
     void paint(PaintContext& p) const override;
     Description describe(const ScreenReading& screen) const override;
-    std::string typeName() const override { return "Label"; }
-    std::string displayText() const override { return text_; }
-    std::string stateDescription() const override { return highlighted_ ? "highlighted" : ""; }
 
 private:
     std::string text_;

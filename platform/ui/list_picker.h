@@ -28,8 +28,6 @@ public:
     int selectedPosition();
 
     void layoutSubviews() override;
-    std::string typeName() const override { return "ListPicker"; }
-    std::string displayText() const override { return title_; }
 
 private:
     std::string title_;

@@ -55,7 +55,7 @@ public:
 }  // namespace
 
 Description NavigationBar::describe(const ScreenReading& screen) const {
-    std::string title = displayText();
+    std::string title = titleLabel_ ? titleLabel_->text() : std::string();
     std::string back;
     if (left_)
         for (const std::string& name : left_->describe(screen).names)

@@ -42,8 +42,6 @@ public:
     void layoutSubviews() override;
     // Reads its title above the screen; its left item is what goes back.
     Description describe(const ScreenReading& screen) const override;
-    std::string typeName() const override { return "NavigationBar"; }
-    std::string displayText() const override { return titleLabel_ ? titleLabel_->text() : ""; }
 
 private:
     friend class NavigationController;

@@ -53,8 +53,6 @@ public:
     // Answers the console's `pick TEXT` when it has a row TEXT: turns to it as a finger would.
     Description describe(const ScreenReading& screen) const override;
     bool runConsoleCommand(const std::string& name, const std::string& args, std::ostream& out) override;
-    std::string typeName() const override { return "PickerView"; }
-    std::string displayText() const override { return selectedText(); }
 
 protected:
     void didScroll() override;

@@ -127,15 +127,6 @@ void PullRefreshView::refreshScrollViewDataSourceDidFinishedLoading(ScrollView& 
     setState(PullRefreshState::Normal);
 }
 
-std::string PullRefreshView::stateDescription() const {
-    switch (state_) {
-        case PullRefreshState::Normal: return "normal";
-        case PullRefreshState::Pulling: return "pulling";
-        case PullRefreshState::Loading: return "loading";
-    }
-    return {};
-}
-
 // ---- header ----
 
 std::string PullRefreshHeaderView::textForState(PullRefreshState s) const {

@@ -54,7 +54,6 @@ public:
 
     // The user-defaults key under which the last-update date is kept.
     virtual std::string lastUpdatedKey() const = 0;
-    std::string stateDescription() const override;
     void layoutSubviews() override;
     void didMoveToWindow() override { ensureParts(); }
 
@@ -88,7 +87,6 @@ public:
     static constexpr double kLoadingInset = 60;
     explicit PullRefreshHeaderView(Rect frame) : PullRefreshView(frame, PullRefreshHeader) {}
     std::string lastUpdatedKey() const override { return "PullRefreshHeader_LastRefresh"; }
-    std::string typeName() const override { return "PullRefreshHeaderView"; }
 
 protected:
     std::string textForState(PullRefreshState s) const override;
@@ -105,7 +103,6 @@ public:
     static constexpr double kLoadingInset = 65;
     explicit PullRefreshFooterView(Rect frame) : PullRefreshView(frame, PullRefreshFooter) {}
     std::string lastUpdatedKey() const override { return "PullRefreshFooter_LastRefresh"; }
-    std::string typeName() const override { return "PullRefreshFooterView"; }
 
 protected:
     std::string textForState(PullRefreshState s) const override;

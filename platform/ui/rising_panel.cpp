@@ -18,7 +18,6 @@ public:
     void touchesMoved(Point) override {}
     void touchesEnded(Point) override {}
     void touchesCancelled() override {}
-    std::string typeName() const override { return "PanelCover"; }
 };
 
 const ConsoleCommand::Registration kDone{{

@@ -59,7 +59,6 @@ public:
     // `cancel` with a tap on its button.
     Description describe(const ScreenReading& screen) const override;
     bool runConsoleCommand(const std::string& name, const std::string& args, std::ostream& out) override;
-    std::string typeName() const override { return "RisingPanel"; }
     void layoutSubviews() override;
 
 protected:

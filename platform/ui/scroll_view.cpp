@@ -126,13 +126,6 @@ int ScrollView::currentPage() const {
     return w > 0 ? static_cast<int>(std::lround(contentOffset().x / w)) : 0;
 }
 
-std::string ScrollView::stateDescription() const {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "offset=(%g,%g) content=(%g,%g)", contentOffset().x, contentOffset().y,
-                  contentSize_.width, contentSize_.height);
-    return buf;
-}
-
 namespace {
 // The first view inside `root` that shows and takes taps under a name, in reading order.
 std::string firstTappableName(const View& root, const ScreenReading& screen) {

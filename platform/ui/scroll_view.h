@@ -77,8 +77,6 @@ public:
     // A paging view reads, below the screen, which page shows and the drags that turn it (or the
     // button that goes on from the last).
     Description describe(const ScreenReading& screen) const override;
-    std::string typeName() const override { return "ScrollView"; }
-    std::string stateDescription() const override;
 
 protected:
     // Table views and others hear of every scroll.

@@ -176,11 +176,6 @@ void Switch::touchesCancelled() {
     layoutSubviews();
 }
 
-std::string Switch::stateDescription() const {
-    std::string s = Control::stateDescription();
-    return s.empty() ? (on_ ? "on" : "off") : s + (on_ ? " on" : " off");
-}
-
 Description Switch::describe(const ScreenReading& screen) const {
     Description d = Control::describe(screen);
     d.commands.push_back("switch");

@@ -35,10 +35,8 @@ public:
     // Answers the console's `switch NAME on|off` when NAME is one of its texts (or not given).
     Description describe(const ScreenReading& screen) const override;
     bool runConsoleCommand(const std::string& name, const std::string& args, std::ostream& out) override;
-    std::string typeName() const override { return "Switch"; }
     // The text it shows now.
-    std::string displayText() const override { return on_ ? onText_ : offText_; }
-    std::string stateDescription() const override;
+    std::string shownText() const { return on_ ? onText_ : offText_; }
 
 private:
     void ensureParts();

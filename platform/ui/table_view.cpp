@@ -237,19 +237,6 @@ Description TableViewCell::describe(const ScreenReading& screen) const {
     return {.line = "- " + (line.empty() ? std::string("(row)") : line), .whole = true, .takesTaps = true};
 }
 
-std::string TableViewCell::stateDescription() const {
-    std::string s;
-    auto add = [&](const char* w) {
-        if (!s.empty()) s += " ";
-        s += w;
-    };
-    if (selected_) add("selected");
-    if (highlighted_) add("highlighted");
-    if (accessoryType_ == TableViewCellAccessoryType::DisclosureIndicator) add("disclosure");
-    if (selectionStyle_ == TableViewCellSelectionStyle::None) add("no-selection");
-    return s;
-}
-
 // ---- TableView ----
 
 TableView::TableView(Rect frame, TableViewStyle style)

@@ -37,7 +37,6 @@ public:
     void paint(PaintContext& p) const override;
     // Decoration: a row does not read it.
     Description describe(const ScreenReading& screen) const override;
-    std::string typeName() const override { return "DisclosureIndicator"; }
 };
 
 // One row. Its parts, back to front: background view, selected-background view (only while
@@ -88,8 +87,6 @@ public:
     void layoutSubviews() override;
     // Reads as one line: "- " and the texts, buttons and fields in it, left to right.
     Description describe(const ScreenReading& screen) const override;
-    std::string typeName() const override { return "TableViewCell"; }
-    std::string stateDescription() const override;
 
 private:
     friend class TableView;
@@ -229,7 +226,6 @@ public:
     void setFrame(Rect f) override;
     // After its rows on screen, the rows out of sight and the drags that bring them in.
     Description describe(const ScreenReading& screen) const override;
-    std::string typeName() const override { return "TableView"; }
 
 protected:
     void didScroll() override;

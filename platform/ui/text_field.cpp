@@ -179,22 +179,12 @@ void TextField::touchesEnded(Point p) {
     if (inside) becomeFirstResponder();
 }
 
-std::string TextField::displayText() const {
+std::string TextField::shownText() const {
     if (text_.empty()) return placeholder_;
     if (!secure_) return text_;
     std::string dots;
     for (size_t i = 0, n = utf8Length(text_); i < n; ++i) dots += "\u25CF";
     return dots;
-}
-
-std::string TextField::stateDescription() const {
-    std::string s = Control::stateDescription();
-    auto add = [&](const std::string& w) { s += (s.empty() ? "" : " ") + w; };
-    if (text_.empty() && !placeholder_.empty()) add("placeholder");
-    if (secure_) add("secure");
-    if (editing_) add("editing");
-    if (keyboardLimitsTyping(keyboard_)) add(keyboardName(keyboard_));
-    return s;
 }
 
 void TextField::paint(PaintContext& p) const {
@@ -215,7 +205,7 @@ void TextField::paint(PaintContext& p) const {
     r.x -= bounds().x;
     r.y -= bounds().y;
     const bool empty = text_.empty();
-    const std::string shown = empty ? placeholder_ : displayText();
+    const std::string shown = empty ? placeholder_ : shownText();
     const Color color = empty ? Color{0.7, 0.7, 0.72, 1} : textColor_;
     const double width = shown.empty() ? 0 : measureText(shown, font_, 0, 1, LineBreakMode::Clip).width;
     TextAlignment align = alignment_;
@@ -243,7 +233,7 @@ void TextField::paint(PaintContext& p) const {
 
 Description TextField::describe(const ScreenReading& screen) const {
     Description d = Control::describe(screen);
-    const std::string shown = displayText();
+    const std::string shown = shownText();
     d.names = {shown, placeholder_};
     d.part = "<" + shown + ">";
     d.line = d.part;

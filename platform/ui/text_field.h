@@ -92,10 +92,8 @@ public:
     void paint(PaintContext& p) const override;
     // Reads as "<what it shows>", and answers to its placeholder even when filled.
     Description describe(const ScreenReading& screen) const override;
-    std::string typeName() const override { return "TextField"; }
     // What shows: the text (dots when secure), or the placeholder while empty.
-    std::string displayText() const override;
-    std::string stateDescription() const override;
+    std::string shownText() const;
 
 private:
     bool sideViewShows(TextFieldViewMode m) const;

@@ -245,13 +245,4 @@ void TextView::touchesEnded(Point p) {
 
 void TextView::touchesCancelled() { touching_ = false; }
 
-std::string TextView::stateDescription() const {
-    std::string s = ScrollView::stateDescription();
-    auto add = [&](const std::string& w) { s += (s.empty() ? "" : " ") + w; };
-    if (!editable_) add("read-only");
-    if (editing_) add("editing caret=" + std::to_string(selection_.location));
-    if (keyboardLimitsTyping(keyboard_)) add(keyboardName(keyboard_));
-    return s;
-}
-
 }  // namespace ui

@@ -87,9 +87,6 @@ public:
 
     void setFrame(Rect f) override;
     void layoutSubviews() override;
-    std::string typeName() const override { return "TextView"; }
-    std::string displayText() const override { return text_; }
-    std::string stateDescription() const override;
 
 private:
     // Replaces a range as a person's change: asks the delegate, then tells it. False if refused.

@@ -34,7 +34,6 @@ public:
     void setFrame(Rect f) override;
     void layoutSubviews() override;
     Description describe(const ScreenReading&) const override { return {.cover = "the toolbar"}; }
-    std::string typeName() const override { return "Toolbar"; }
 
 private:
     void refreshLook();

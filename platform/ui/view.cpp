@@ -15,12 +15,6 @@ namespace ui {
 namespace {
 std::atomic<unsigned long long> gGeneration{1};
 
-std::string num(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
-
 // The animate() call being run on this thread, if any.
 struct AnimationContext {
     double duration = 0;
@@ -292,19 +286,6 @@ void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& g) {
 }
 
 // ---- description ----
-
-std::string View::dumpLine() const {
-    std::string s = typeName() + " (" + num(frame_.x) + "," + num(frame_.y) + "," + num(frame_.width) + "," +
-                    num(frame_.height) + ")";
-    std::string text = displayText();
-    if (!text.empty()) s += " \"" + text + "\"";
-    if (hidden_) s += " hidden";
-    if (alpha_ < 1) s += " alpha=" + num(alpha_);
-    if (tag_ != 0) s += " tag=" + std::to_string(tag_);
-    std::string state = stateDescription();
-    if (!state.empty()) s += " " + state;
-    return s;
-}
 
 bool View::isVisibleInTree() const {
     for (const View* v = this; v; v = v->superview_.lock().get())

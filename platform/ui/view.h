@@ -239,13 +239,6 @@ public:
     // views inside it read on their own.
     virtual Description describe(const ScreenReading& screen) const { return {}; }
 
-    // For dumps: the class name ("View", "Label", "Button", ...) and the text it shows.
-    virtual std::string typeName() const { return "View"; }
-    virtual std::string displayText() const { return {}; }
-    // One line for a text dump of the tree (type, frame, text, state).
-    std::string dumpLine() const;
-    // Extra state words for dumpLine() ("selected", "disabled", ...), space separated.
-    virtual std::string stateDescription() const { return {}; }
     // Visible on screen: not hidden, alpha > 0, and every ancestor likewise.
     bool isVisibleInTree() const;
 

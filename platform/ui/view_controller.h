@@ -101,7 +101,7 @@ public:
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
 
-    // The class name (for the debug log and dumps).
+    // The class name (for the debug log).
     std::string className() const;
 
     // Holds a screen through a nested run-loop turn (a blocking request): a tap meanwhile may pop

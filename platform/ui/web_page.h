@@ -29,7 +29,7 @@ struct WebPage {
 
     // Parses UTF-8 HTML; relative links resolve against baseURL (or the page's <base href>).
     static WebPage parse(std::string_view html, const std::string& baseURL);
-    // The items' texts, one a line (tests, text dumps).
+    // The items' texts, one a line (for tests).
     std::string plainText() const;
 };
 

@@ -25,7 +25,6 @@ public:
         setUserInteractionEnabled(true);
     }
     const std::string& href() const { return href_; }
-    std::string typeName() const override { return "WebLink"; }
 
 private:
     std::string href_;
@@ -77,12 +76,6 @@ void WebView::setFrame(Rect f) {
         scroll_->setFrame({0, 0, f.width, f.height});
         layoutPage();
     }
-}
-
-std::string WebView::stateDescription() const {
-    std::string s = loading_ ? "loading" : "";
-    if (!page_.url.empty()) s += (s.empty() ? "" : " ") + std::string("url=") + page_.url;
-    return s;
 }
 
 void WebView::loadRequest(const std::string& url) {

@@ -88,8 +88,6 @@ public:
 
     void setFrame(Rect f) override;
     void didMoveToWindow() override;
-    std::string typeName() const override { return "WebView"; }
-    std::string stateDescription() const override;
 
 private:
     enum class Kind { New, Reload, Back, Forward };

@@ -20,7 +20,6 @@ public:
     // The application's name (the bundle's display name), the local time and the battery, in
     // white on the black bar.
     void paint(PaintContext& p) const override;
-    std::string typeName() const override { return "StatusBar"; }
 
 private:
     std::shared_ptr<ActivityIndicatorView> indicator_;
@@ -32,7 +31,6 @@ class Window : public View {
 public:
     explicit Window(Rect frame);
     ~Window() override;
-    std::string typeName() const override { return "Window"; }
 
     // Setting the root puts its view in the window over the application frame, removing the
     // previous root's view; when the window shows, the two get their appear callbacks.

@@ -67,8 +67,8 @@ TEST_F(PasswordScreenTest, ThreeMaskedFieldsPostedAsTyped) {
         // differs goes as it is. "确定" takes the keyboard away first.
         typeAll(screen, "o&1=", "新 pw+", "x%y");
         EXPECT_TRUE(f[2]->isFirstResponder());
-        EXPECT_EQ(f[0]->displayText(), "●●●●");
-        EXPECT_EQ(f[1]->displayText(), "●●●●●");
+        EXPECT_EQ(f[0]->shownText(), "●●●●");
+        EXPECT_EQ(f[1]->shownText(), "●●●●●");
         h->server().scriptOnce(twin->endpoint, test::Reply::envelope(0, "两次输入的新密码不一致"));
         h->tap("确定");
         EXPECT_FALSE(f[2]->isFirstResponder());

@@ -114,12 +114,12 @@ TEST_F(ProfileEditorTest, FormFilledFromTheRecordAndSavedAsShown) {
         for (const char* text : {"返回", "保存", "昵称", "姓名", "性别", "生日", "邀请人",
                                  "*填写邀请人奖励10分。如果没有邀请人请留空，邀请人一旦设定不得设置，请您仔细核对以上信息。"})
             EXPECT_TRUE(h->shows(text)) << text;
-        EXPECT_EQ(editor->nickText()->displayText(), c.nick);
-        EXPECT_EQ(editor->nameText()->displayText(), c.fullname);
-        EXPECT_EQ(editor->sexSwitch()->displayText(), c.sex);
+        EXPECT_EQ(editor->nickText()->shownText(), c.nick);
+        EXPECT_EQ(editor->nameText()->shownText(), c.fullname);
+        EXPECT_EQ(editor->sexSwitch()->shownText(), c.sex);
         EXPECT_EQ(editor->birthLab()->text(), c.birth);
         EXPECT_EQ(editor->birthLab()->textColor(), ui::Color::lightGray());
-        EXPECT_EQ(editor->inviteText()->displayText(), c.inviter);
+        EXPECT_EQ(editor->inviteText()->shownText(), c.inviter);
 
         // A fixed inviter takes no touch: the keyboard does not come up for it.
         h->tap(editor->inviteText());
@@ -145,7 +145,7 @@ TEST_F(ProfileEditorTest, TypedFormGoesOverTheWire) {
     EXPECT_EQ(editor->nameText()->text(), "王 小明+");
     h->tap(editor->sexSwitch());
     h->advance(1);
-    EXPECT_EQ(editor->sexSwitch()->displayText(), "女");
+    EXPECT_EQ(editor->sexSwitch()->shownText(), "女");
     fill(editor->inviteText(), "  42abc");
     EXPECT_EQ(editor->inviteText()->keyboardType(), ui::KeyboardType::Default);
     // Tapping the birth row closes the keyboard before the picker rises.
@@ -309,9 +309,9 @@ TEST_F(ProfileEditorTest, Replies) {
         auto again = h->topScreenAs<BaseSettingViewController>();
         ASSERT_TRUE(again) << h->screenText();
         EXPECT_NE(again, editor);
-        EXPECT_EQ(again->nickText()->displayText(), c.recordReplaced ? "新名字" : "阿明");
-        EXPECT_EQ(again->sexSwitch()->displayText(), c.recordReplaced ? "女" : "男");
-        EXPECT_EQ(again->inviteText()->displayText(), c.recordReplaced ? "100001" : "5");
+        EXPECT_EQ(again->nickText()->shownText(), c.recordReplaced ? "新名字" : "阿明");
+        EXPECT_EQ(again->sexSwitch()->shownText(), c.recordReplaced ? "女" : "男");
+        EXPECT_EQ(again->inviteText()->shownText(), c.recordReplaced ? "100001" : "5");
         EXPECT_EQ(AccountController::currentUserIdText(), c.userId);
 
         if (c.event) {

@@ -49,10 +49,10 @@ TEST_F(Profile, ANewUserSetsTheProfileAndTheInviterRightAfterTheFirstLogin) {
     auto editor = h->topScreenAs<BaseSettingViewController>();
     ASSERT_TRUE(editor) << h->screenText();
     EXPECT_FALSE(h->bottomBarVisible());
-    EXPECT_EQ(editor->nickText()->displayText(), "请输入昵称");
-    EXPECT_EQ(editor->sexSwitch()->displayText(), "男");
+    EXPECT_EQ(editor->nickText()->shownText(), "请输入昵称");
+    EXPECT_EQ(editor->sexSwitch()->shownText(), "男");
     EXPECT_TRUE(h->shows("请输入您的生日"));
-    EXPECT_EQ(editor->inviteText()->displayText(), "请输入邀请人Tobrin号");
+    EXPECT_EQ(editor->inviteText()->shownText(), "请输入邀请人Tobrin号");
 
     // The profile, typed and picked.
     fill(editor->nickText(), "小明");
@@ -98,7 +98,7 @@ TEST_F(Profile, ANewUserSetsTheProfileAndTheInviterRightAfterTheFirstLogin) {
     ASSERT_TRUE(editor) << h->screenText();
     EXPECT_EQ(editor->nickText()->text(), "小明");
     EXPECT_EQ(editor->nameText()->text(), "王小明");
-    EXPECT_EQ(editor->sexSwitch()->displayText(), "女");
+    EXPECT_EQ(editor->sexSwitch()->shownText(), "女");
     EXPECT_TRUE(h->shows("1990-03-01"));
     EXPECT_EQ(editor->inviteText()->text(), inviter);
     h->tap(editor->inviteText());

@@ -245,7 +245,7 @@ TEST_F(TableFixture, CellPartsAndAccessory) {
     ASSERT_EQ(cell->subviews().size(), 4u);
     EXPECT_EQ(cell->subviews()[0], bg);
     EXPECT_EQ(cell->subviews()[1], cell->contentView());
-    EXPECT_EQ(cell->subviews()[2]->typeName(), "DisclosureIndicator");
+    EXPECT_NE(std::dynamic_pointer_cast<ui::DisclosureIndicatorView>(cell->subviews()[2]), nullptr);
     EXPECT_GT(cell->subviews()[2]->frame().x, 287);
     EXPECT_EQ(cell->subviews()[3], cell->separatorView());
     // The default selected background takes its place above the background view.

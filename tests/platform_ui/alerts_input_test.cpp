@@ -7,7 +7,7 @@
 #include "frontend/screen_reader.h"
 #include "ui/alert_view.h"
 #include "ui/control.h"
-#include "ui/dump.h"
+#include "support/view_search.h"
 #include "ui/gesture.h"
 #include "ui/input.h"
 #include "ui/scroll_view.h"
@@ -70,7 +70,7 @@ TEST_F(Alerts, AlertsStackAboveLaterViewsAndTakeEveryTap) {
     EXPECT_EQ(taps, 0);  // the alert is modal
     EXPECT_TRUE(first->isHidden());
     // A tap on the top alert's button through the hit path.
-    auto buttons = findAll<Button>(second);
+    auto buttons = test::findAll<Button>(second);
     ASSERT_EQ(buttons.size(), 1u);
     auto button = buttons[0];
     EXPECT_EQ(button->currentTitle(), "取消");
@@ -210,7 +210,7 @@ TEST_F(InputPath, TapsTypingAndRecognizersFollowThePlatform) {
     EXPECT_TRUE(Input::typeText("密"));
     EXPECT_TRUE(Input::deleteBackward());
     EXPECT_EQ(field->text(), "ab");
-    EXPECT_EQ(field->displayText(), "\u25CF\u25CF");
+    EXPECT_EQ(field->shownText(), "\u25CF\u25CF");
     EXPECT_TRUE(Input::deleteAll());  // select all, delete: one change of the whole text
     EXPECT_EQ(field->text(), "");
     EXPECT_TRUE(Input::typeText("cd"));
@@ -461,8 +461,7 @@ TEST_F(InputPath, AnyViewThatTakesDragsFollowsTheFinger) {
 TEST(TextField, LeftPaddingViewMovesTheText) {
     auto f = View::make<TextField>(Rect{6, 10, 300, 28});
     f->setPlaceholder("请输入用于接收登录密码的手机号");
-    EXPECT_EQ(f->displayText(), "请输入用于接收登录密码的手机号");
-    EXPECT_EQ(f->stateDescription(), "placeholder");
+    EXPECT_EQ(f->shownText(), "请输入用于接收登录密码的手机号");
     f->setLeftView(View::make<View>(Rect{0, 0, 10, 28}));
     EXPECT_EQ(f->textRect().x, 0);  // mode Never
     f->setLeftViewMode(TextFieldViewMode::Always);
@@ -475,7 +474,7 @@ TEST(TextField, LeftPaddingViewMovesTheText) {
 
 namespace {
 
-TEST(Dump, PrintsTheTreeAndFindsByTextTypeAndTag) {
+TEST(ScreenReading, FindsByTextTypeAndTag) {
     using namespace ui;
     auto root = View::make<View>(Rect{0, 0, 320, 100});
     auto title = View::make<Label>(Rect{50, 5, 250, 20}, "zaz－渠道0");
@@ -488,17 +487,6 @@ TEST(Dump, PrintsTheTreeAndFindsByTextTypeAndTag) {
     root->addSubview(title);
     root->addSubview(b);
     root->addSubview(hidden);
-    EXPECT_EQ(dumpTree(*root, true),
-              "View (0,0,320,100)\n"
-              "  Label (50,5,250,20) \"zaz－渠道0\" tag=1002\n"
-              "  Button (10,40,120,31) \"登录\" selected\n"
-              "    Label (" + [&] {
-                  Rect f = b->titleLabel()->frame();
-                  char buf[64];
-                  std::snprintf(buf, sizeof buf, "%g,%g,%g,%g", f.x, f.y, f.width, f.height);
-                  return std::string(buf);
-              }() + ") \"登录\"\n");
-    EXPECT_NE(dumpTree(*root).find("Label (0,0,10,10) \"zaz－渠道1\" hidden"), std::string::npos);
     // Text is found the way a person reads the screen: visible views only, a tap going to the button.
     auto window = std::make_shared<Window>(Rect{0, 0, 320, 480});
     window->addSubview(root);
@@ -508,10 +496,10 @@ TEST(Dump, PrintsTheTreeAndFindsByTextTypeAndTag) {
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(frontend::tappableAncestor(found.front()), b);
     EXPECT_EQ(frontend::findContaining(*window, "渠道").size(), 1u);
-    EXPECT_EQ(findByTag(root, 1002), (std::vector<ViewPtr>{title}));
-    EXPECT_EQ(findAll<Label>(root).size(), 3u);
-    EXPECT_EQ(findAll<Label>(root, true).size(), 2u);
-    EXPECT_EQ(findAll<Button>(root).size(), 1u);
+    EXPECT_EQ(root->viewWithTag(1002), title);
+    EXPECT_EQ(test::findAll<Label>(root).size(), 3u);
+    EXPECT_EQ(test::findAll<Label>(root, true).size(), 2u);
+    EXPECT_EQ(test::findAll<Button>(root).size(), 1u);
 }
 
 }  // namespace

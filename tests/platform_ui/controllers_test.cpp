@@ -169,7 +169,9 @@ TEST_F(Controllers, BarShowsTheTopScreensItemsAndABackButton) {
 
     nav->pushViewController(b, false);
     ASSERT_NE(bar->leftView(), nullptr);  // the platform's back button, titled after the screen below
-    EXPECT_EQ(bar->leftView()->displayText(), "首页");
+    auto back = std::dynamic_pointer_cast<Button>(bar->leftView());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->currentTitle(), "首页");
     EXPECT_TRUE(Input::tap(bar->leftView()));
     advance(1);
     EXPECT_EQ(nav->topViewController(), a);

@@ -86,7 +86,6 @@ TEST(View, ChangesBumpDisplayGenerationAndDescribe) {
     v->setHidden(true);
     v->setTag(5);
     v->setAlpha(0.5);
-    EXPECT_EQ(v->dumpLine(), "View (1,2,3,4) hidden alpha=0.5 tag=5");
     EXPECT_EQ(ui::Color::rgb255(255, 0, 16).describe(), "#ff0010");
     v->setCenter({10, 10});
     EXPECT_EQ(v->frame(), (Rect{8.5, 8, 3, 4}));

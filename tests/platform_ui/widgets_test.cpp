@@ -76,7 +76,6 @@ TEST(Label, MeasuresItsTextAndTakesNoTouchesByDefault) {
     EXPECT_EQ(l->currentTextColor(), Color::black());
     l->setHighlighted(true);
     EXPECT_EQ(l->currentTextColor(), Color::white());
-    EXPECT_EQ(l->dumpLine(), "Label (0,0,60,20) \"zaz，您的小钱包 zaz，您的小钱包\" highlighted");
 }
 
 class Images : public ::testing::Test {
@@ -132,7 +131,6 @@ TEST_F(Images, LoadByNameWithSizeInPointsAndCache) {
     auto iv = View::make<ImageView>(Rect{0, 0, 40, 40});
     iv->setImageNamed("missing");
     EXPECT_EQ(iv->image(), nullptr);
-    EXPECT_EQ(iv->stateDescription(), "image=none");
     auto sized = View::make<ImageView>(Image::named("Icon@2x"));
     EXPECT_EQ(sized->frame(), (Rect{0, 0, 40, 30}));
     EXPECT_FALSE(sized->isUserInteractionEnabled());

@@ -167,7 +167,10 @@ protected:
     }
     std::vector<std::string> texts() {
         std::vector<std::string> out;
-        for (auto& v : web->scrollView()->subviews()) out.push_back(v->displayText());
+        for (auto& v : web->scrollView()->subviews()) {
+            auto label = std::dynamic_pointer_cast<ui::Label>(v);
+            out.push_back(label ? label->text() : "");
+        }
         return out;
     }
 

@@ -7,7 +7,6 @@
 #include "code/utility/security/MD5Digest.h"
 #include "redeem_fixture.h"
 #include "support/table_text.h"
-#include "ui/dump.h"
 #include "ui/list_picker.h"
 #include "ui/navigation_controller.h"
 #include "ui/text_view.h"
@@ -27,7 +26,7 @@ protected:
     // The placeholders of the fields in a row, left to right.
     static std::string placeholdersIn(const ui::TableViewCellPtr& cell) {
         std::string out;
-        for (auto& f : ui::findAll<ui::TextField>(cell->contentView())) out += f->placeholder();
+        for (auto& f : test::findAll<ui::TextField>(cell->contentView())) out += f->placeholder();
         return out;
     }
     // The form's table height while no keyboard shows, and the keyboard's allowance.
@@ -89,7 +88,7 @@ TEST_F(PayoutForm, EachKindShowsItsRows) {
         auto password = table->cellForRowAtIndexPath({1, 0});
         EXPECT_EQ(placeholdersIn(password), "请输入提现密码");
         EXPECT_EQ(texts.back(), applyMoneyViewController::kNote);
-        auto notes = ui::findAll<ui::TextView>(table->cellForRowAtIndexPath({2, 0})->contentView());
+        auto notes = test::findAll<ui::TextView>(table->cellForRowAtIndexPath({2, 0})->contentView());
         ASSERT_EQ(notes.size(), 1u);
         EXPECT_EQ(notes[0]->textColor(), ui::Color::red());
         EXPECT_FALSE(notes[0]->isEditable());
@@ -287,7 +286,7 @@ TEST_F(PayoutForm, KeyboardShrinksAndRestoresTheTable) {
         // The fields are made once: what was typed stays with its row.
         EXPECT_EQ(field("请输入财付通帐号"), account);
         EXPECT_EQ(account->text(), "10001");
-        EXPECT_EQ(pass->displayText(), "●●●●●●");
+        EXPECT_EQ(pass->shownText(), "●●●●●●");
     }
 }
 

@@ -40,7 +40,7 @@ TEST_F(RedeemTab, FourKindsWithTheirIcons) {
         for (int r = 0; r < 4; ++r) {
             auto cell = table->cellForRowAtIndexPath({0, r});
             EXPECT_EQ(cell->frame().height, 60);
-            auto images = ui::findAll<ui::ImageView>(cell->contentView());
+            auto images = test::findAll<ui::ImageView>(cell->contentView());
             ASSERT_FALSE(images.empty());
             auto icon = images.front();
             ASSERT_TRUE(icon->image()) << icons[r];

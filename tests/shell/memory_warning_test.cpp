@@ -47,7 +47,7 @@ public:
     // What the field with that placeholder shows: its text (masked where it masks), else the placeholder.
     std::string shownIn(const std::string& placeholder) {
         for (auto& f : h->findType<ui::TextField>())
-            if (f->placeholder() == placeholder) return f->displayText();
+            if (f->placeholder() == placeholder) return f->shownText();
         ADD_FAILURE() << "no field " << placeholder << "\n" << h->screenText();
         return "";
     }

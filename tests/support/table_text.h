@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/dump.h"
 #include "ui/label.h"
+#include "support/view_search.h"
 #include "ui/table_view.h"
 
 namespace test {
@@ -15,7 +15,7 @@ inline std::vector<std::string> rowTexts(ui::TableView& table) {
         for (int r = 0; r < table.numberOfRowsInSection(s); ++r) {
             std::string line;
             if (auto cell = table.cellForRowAtIndexPath({s, r})) {
-                for (auto& label : ui::findAll<ui::Label>(cell->contentView(), true)) {
+                for (auto& label : findAll<ui::Label>(cell->contentView(), true)) {
                     if (label->text().empty()) continue;
                     if (!line.empty()) line += " | ";
                     line += label->text();

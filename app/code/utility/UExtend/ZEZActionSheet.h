@@ -43,7 +43,6 @@ public:
     ui::ViewPtr doneButton() const override;
     ui::ViewPtr cancelButton() const override;
 
-    std::string typeName() const override { return "ZEZActionSheet"; }
 
 private:
     void close(void (ZEZActionSheetDelegate::*tell)());

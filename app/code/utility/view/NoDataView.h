@@ -23,7 +23,6 @@ public:
     std::shared_ptr<NoDataViewDelegate> delegate() const { return _delegate.lock(); }
     void setDelegate(std::weak_ptr<NoDataViewDelegate> d) { _delegate = std::move(d); }
 
-    std::string typeName() const override { return "NoDataView"; }
 
 private:
     std::weak_ptr<NoDataViewDelegate> _delegate;
