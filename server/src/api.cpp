@@ -543,7 +543,7 @@ json pay_log(Call& c) {
 json coinlog(Call& c) {
     return user_page(
         c, "SELECT id, coin, content, addtime FROM coinlog WHERE user_id = ? ORDER BY id DESC LIMIT ? OFFSET ?",
-        "SELECT COUNT(*) FROM coinlog WHERE user_id = ?", [](const Stmt& st) {
+        "SELECT COALESCE((SELECT n FROM coinlog_counts WHERE user_id = ?), 0)", [](const Stmt& st) {
             std::int64_t coin = st.integer(1);
             return json{{"id", std::to_string(st.integer(0))},
                         {"coin", (coin > 0 ? "+" : "") + std::to_string(coin)},

@@ -155,6 +155,12 @@ void DbPool::checkpoints() {
             if (!db) db = std::make_unique<Db>(file_);
             // Passive: copies what no reader still needs, and neither waits for nor holds up a writer.
             sqlite3_wal_checkpoint_v2(db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            // Under steady writes that pass never catches up with the end of the log, and the log
+            // only starts again from its beginning once all of it is copied: it would grow without
+            // end, and every read would search it. So the few pages written meanwhile are copied
+            // with the writers held back; the next write then starts the log afresh.
+            std::lock_guard writers(writer_);
+            sqlite3_wal_checkpoint_v2(db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         } catch (const DbError&) {
             // Tried again at the next commit that finds the log long.
         }

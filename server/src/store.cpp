@@ -48,6 +48,17 @@ CREATE TABLE IF NOT EXISTS coinlog(
   addtime INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS coinlog_user ON coinlog(user_id, id);
 CREATE INDEX IF NOT EXISTS coinlog_time ON coinlog(addtime);
+-- Each account's number of point records, kept as they come and go: counting them at every
+-- account read took time in proportion to the account's history.
+CREATE TABLE IF NOT EXISTS coinlog_counts(
+  user_id INTEGER PRIMARY KEY REFERENCES users(id),
+  n INTEGER NOT NULL);
+CREATE TRIGGER IF NOT EXISTS coinlog_counted AFTER INSERT ON coinlog BEGIN
+  INSERT INTO coinlog_counts(user_id, n) VALUES(NEW.user_id, 1) ON CONFLICT(user_id) DO UPDATE SET n = n + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS coinlog_uncounted AFTER DELETE ON coinlog BEGIN
+  UPDATE coinlog_counts SET n = n - 1 WHERE user_id = OLD.user_id;
+END;
 CREATE TABLE IF NOT EXISTS payouts(
   id INTEGER PRIMARY KEY,
   user_id INTEGER NOT NULL REFERENCES users(id),
@@ -108,7 +119,10 @@ Store::Store(fs::path data_dir, Settings settings, std::shared_ptr<const Clock> 
 void Store::create_schema() {
     auto db = pool_.acquire();
     Transaction tx(*db);
+    // A data folder from before the counts were kept has its records counted once.
+    const bool counted = Stmt(*db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'coinlog_counts'").step();
     db->exec(kSchema);
+    if (!counted) db->exec("INSERT INTO coinlog_counts(user_id, n) SELECT user_id, COUNT(*) FROM coinlog GROUP BY user_id");
     bool fresh = !Stmt(*db, "SELECT 1 FROM meta WHERE key='created'").step();
     if (fresh) {
         Stmt(*db, "INSERT INTO meta(key, value) VALUES('created', ?)").with(now()).run();
@@ -173,7 +187,7 @@ void Store::drop_other_sessions(Db& db, std::int64_t user, const std::string& ke
 json Store::user_record(Db& db, std::int64_t user) {
     Stmt st(db,
             "SELECT id, mobile, nickname, fullname, sex, birth, pid, coin, costcoin, userip, addtime, "
-            "(SELECT COUNT(*) FROM coinlog WHERE user_id = users.id), "
+            "COALESCE((SELECT n FROM coinlog_counts WHERE user_id = users.id), 0), "
             "(SELECT COUNT(*) FROM payouts WHERE user_id = users.id), "
             "(SELECT COUNT(*) FROM users AS u WHERE u.pid = users.id) "
             "FROM users WHERE id = ?");

@@ -54,5 +54,45 @@ TEST(DbPoolTest, WritersTakeTurnsWithoutSQLiteRetrying) {
     fs::remove_all(dir);
 }
 
+// Under steady writes the log is still copied back whole now and then and starts again from its
+// beginning, so it stays small instead of growing with every write (and every read searching it).
+TEST(DbPoolTest, TheLogStaysBoundedUnderSteadyWrites) {
+    constexpr int kThreads = 4, kEach = 2000;
+    const fs::path dir = fs::temp_directory_path() / ("tobrin-db-test-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    {
+        DbPool pool(dir / "t.db");
+        {
+            auto db = pool.acquire();
+            db->exec("CREATE TABLE blobs(id INTEGER PRIMARY KEY, b BLOB NOT NULL)");
+        }
+        std::atomic<bool> writing{true};
+        // A reader that keeps reading, as requests do between the writes.
+        std::thread reader([&] {
+            auto db = pool.acquire();
+            while (writing) {
+                Stmt st(*db, "SELECT MAX(id) FROM blobs");
+                st.step();
+            }
+        });
+        std::vector<std::thread> writers;
+        for (int t = 0; t < kThreads; ++t)
+            writers.emplace_back([&] {
+                auto db = pool.acquire();
+                for (int i = 0; i < kEach; ++i) {
+                    Transaction tx(*db);
+                    Stmt(*db, "INSERT INTO blobs(b) VALUES(zeroblob(6000))").run();
+                    tx.commit();
+                }
+            });
+        for (auto& w : writers) w.join();
+        writing = false;
+        reader.join();
+        // 8,000 writes of two or more pages each: past 64 MiB when the log never starts again.
+        EXPECT_LT(fs::file_size(dir / "t.db-wal"), 24u << 20);
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace tobrin::server::testing

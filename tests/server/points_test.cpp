@@ -1,4 +1,6 @@
 // Sign-in, lucky wheel, payouts, postbacks, rankings and the version check.
+#include <sqlite3.h>
+
 #include <optional>
 #include <set>
 
@@ -75,6 +77,42 @@ TEST_F(ServerTest, LotteryNeedsTwentyPointsAndPaysAPrizeOfTheWheel) {
     }
     EXPECT_EQ(record(a)["restcoin"], std::to_string(balance));
     EXPECT_EQ(record(a)["coinnum"], "41");  // the credit, then a stake and a prize per draw
+}
+
+// The account's record and its point-record list report how many records it has, also for a data
+// folder written before the server kept that number: it is counted once when the server starts.
+TEST_F(ServerTest, RecordCountsHoldAcrossDrawsAndAnOlderDataFolder) {
+    Account a = new_user("13900000022");
+    Account other = new_user("13900000023");
+    ASSERT_EQ(postback(a.account, 1000, "c1").status(), 1);
+    ASSERT_EQ(postback(other.account, 50, "c2").status(), 1);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(post("User/lottery", "", a.cookie).status(), 1);
+    auto total = [&](const Account& who) {
+        Reply r = post("Coinlog/index", form({{"n", "1"}, {"perPage", "2"}}), who.cookie);
+        return r.envelope["data"]["total"].get<std::int64_t>();
+    };
+    EXPECT_EQ(record(a)["coinnum"], "5");  // the credit, then a stake and a prize per draw
+    EXPECT_EQ(total(a), 5);
+    EXPECT_EQ(record(other)["coinnum"], "1");
+
+    stop_server();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir_ / "tobrin.db").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "DROP TRIGGER coinlog_counted; DROP TRIGGER coinlog_uncounted; DROP TABLE coinlog_counts;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    start_server();
+    EXPECT_EQ(record(a)["coinnum"], "5");
+    EXPECT_EQ(total(a), 5);
+    EXPECT_EQ(record(other)["coinnum"], "1");
+    ASSERT_EQ(post("User/lottery", "", a.cookie).status(), 1);
+    EXPECT_EQ(record(a)["coinnum"], "7");
+    EXPECT_EQ(total(a), 7);
+    EXPECT_EQ(record(other)["coinnum"], "1");
 }
 
 TEST(Digests, MatchKnownVectors) {
