@@ -5,7 +5,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libmicrohttpd-dev
-  libsqlite3-dev libssl-dev libgumbo-dev duktape-dev
+  libsqlite3-dev libssl-dev nettle-dev libgumbo-dev duktape-dev
   libcairo2-dev libpango1.0-dev libpng-dev zlib1g-dev libsdl2-dev fonts-wqy-microhei
   xvfb xauth wrk curl
 )

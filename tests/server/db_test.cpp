@@ -57,21 +57,24 @@ TEST(DbPoolTest, WritersTakeTurnsWithoutSQLiteRetrying) {
 // Under steady writes the log is still copied back whole now and then and starts again from its
 // beginning, so it stays small instead of growing with every write (and every read searching it).
 TEST(DbPoolTest, TheLogStaysBoundedUnderSteadyWrites) {
-    constexpr int kThreads = 4, kEach = 2000;
+    constexpr int kThreads = 4, kEach = 5000;
     const fs::path dir = fs::temp_directory_path() / ("tobrin-db-test-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     {
         DbPool pool(dir / "t.db");
         {
             auto db = pool.acquire();
-            db->exec("CREATE TABLE blobs(id INTEGER PRIMARY KEY, b BLOB NOT NULL)");
+            db->exec("CREATE TABLE account(points INTEGER NOT NULL)");
+            db->exec("INSERT INTO account VALUES(0)");
+            db->exec("CREATE TABLE entries(id INTEGER PRIMARY KEY, points INTEGER NOT NULL, what TEXT NOT NULL)");
+            db->exec("CREATE INDEX entries_points ON entries(points, id)");
         }
         std::atomic<bool> writing{true};
         // A reader that keeps reading, as requests do between the writes.
         std::thread reader([&] {
             auto db = pool.acquire();
             while (writing) {
-                Stmt st(*db, "SELECT MAX(id) FROM blobs");
+                Stmt st(*db, "SELECT points FROM account");
                 st.step();
             }
         });
@@ -81,15 +84,17 @@ TEST(DbPoolTest, TheLogStaysBoundedUnderSteadyWrites) {
                 auto db = pool.acquire();
                 for (int i = 0; i < kEach; ++i) {
                     Transaction tx(*db);
-                    Stmt(*db, "INSERT INTO blobs(b) VALUES(zeroblob(6000))").run();
+                    // As a draw writes: the balance, and a record in a table and its index.
+                    Stmt(*db, "UPDATE account SET points = points + 1").run();
+                    Stmt(*db, "INSERT INTO entries(points, what) VALUES(?, 'a draw of the wheel')").with(i).run();
                     tx.commit();
                 }
             });
         for (auto& w : writers) w.join();
         writing = false;
         reader.join();
-        // 8,000 writes of two or more pages each: past 64 MiB when the log never starts again.
-        EXPECT_LT(fs::file_size(dir / "t.db-wal"), 24u << 20);
+        // 20,000 writes of three pages or so: over 100 MiB when the log never starts again.
+        EXPECT_LT(fs::file_size(dir / "t.db-wal"), 48u << 20);
     }
     fs::remove_all(dir);
 }

@@ -123,6 +123,13 @@ TEST(Digests, MatchKnownVectors) {
     EXPECT_TRUE(crypto::verify_password("secret", h));
     EXPECT_FALSE(crypto::verify_password("secreT", h));
     EXPECT_FALSE(crypto::verify_password("secret", "pbkdf2-sha256$3$zz$00"));
+    // Published PBKDF2-HMAC-SHA256 vectors, in the stored form: hashes stored earlier keep verifying.
+    const std::string once = "pbkdf2-sha256$1$73616c74$55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc";
+    const std::string many = "pbkdf2-sha256$4096$73616c74$c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a";
+    EXPECT_TRUE(crypto::verify_password("passwd", once));
+    EXPECT_TRUE(crypto::verify_password("password", many));
+    EXPECT_FALSE(crypto::verify_password("password", "pbkdf2-sha256$4095$73616c74$c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"));
+    EXPECT_FALSE(crypto::verify_password("password", "pbkdf2-sha256$0$73616c74$c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"));
 }
 
 class PayoutTest : public ServerTest {
