@@ -154,13 +154,16 @@ void DbPool::checkpoints() {
         try {
             if (!db) db = std::make_unique<Db>(file_);
             // Passive: copies what no reader still needs, and neither waits for nor holds up a writer.
-            sqlite3_wal_checkpoint_v2(db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            int logged = 0, copied = 0;
+            sqlite3_wal_checkpoint_v2(db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
             // Under steady writes that pass never catches up with the end of the log, and the log
             // only starts again from its beginning once all of it is copied: it would grow without
-            // end, and every read would search it. So the few pages written meanwhile are copied
-            // with the writers held back; the next write then starts the log afresh.
-            std::lock_guard writers(writer_);
-            sqlite3_wal_checkpoint_v2(db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            // end, and every read would search it. So once it is long, the few pages written
+            // meanwhile are copied with the writers held back; the next write starts the log afresh.
+            if (logged >= kRestartPages) {
+                std::lock_guard writers(writer_);
+                sqlite3_wal_checkpoint_v2(db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            }
         } catch (const DbError&) {
             // Tried again at the next commit that finds the log long.
         }

@@ -122,6 +122,9 @@ private:
 
     // Pages in the log past which a checkpoint is due (SQLite's own default).
     static constexpr int kCheckpointPages = 1000;
+    // Pages in the log past which a checkpoint holds the writers back for a moment so that the log
+    // starts again (that pause is the price of a short log, so it is paid only now and then).
+    static constexpr int kRestartPages = 4 * kCheckpointPages;
     static int on_commit(void* pool, sqlite3*, const char*, int pages);
     void checkpoints();
     std::mutex checkpoint_mu_;
