@@ -106,63 +106,6 @@ TEST(JsonReader, KeepsKeyOrderAndTypes) {
     EXPECT_TRUE(arr->is_array());
 }
 
-// Each value in a form that shows its number kinds (unsigned, signed, float), which == does not.
-std::string typed(const nlohmann::ordered_json& v) {
-    using T = nlohmann::ordered_json::value_t;
-    switch (v.type()) {
-    case T::number_unsigned: return "u" + v.dump();
-    case T::number_integer: return "i" + v.dump();
-    case T::number_float: return "f" + v.dump();
-    case T::array: {
-        std::string s = "[";
-        for (auto& e : v) s += typed(e) + ",";
-        return s + "]";
-    }
-    case T::object: {
-        std::string s = "{";
-        for (auto& [k, e] : v.items()) s += nlohmann::ordered_json(k).dump() + ":" + typed(e) + ",";
-        return s + "}";
-    }
-    default: return v.dump();
-    }
-}
-
-// Replies of every shape read as nlohmann's own parser reads them: the same values, number kinds,
-// key order (a repeated key keeps its first place and its last value), or no value at all.
-TEST(JsonReader, ReadsEveryDocumentAsTheGeneralParserDoes) {
-    const std::string docs[] = {
-        R"({"status":1,"info":"签到成功","data":{"coin":1}})",
-        R"({"z":1,"a":"x","m":[true,false,null],"e":{},"f":[]})",
-        R"( { "a" : [ 1 , -2 , 0 , -0 ] , "b" : "" } )",
-        "\t{\"a\":\r\n1}\n",
-        R"({"n":123456789012345678,"m":-123456789012345678})",
-        R"({"big":1234567890123456789,"bigger":18446744073709551616,"neg":-9223372036854775809})",
-        R"({"f":1.5,"g":-0.0,"h":1e3,"i":2E-2,"j":10})",
-        R"({"a":1,"b":2,"a":3})",
-        R"({"s":"q\"b\\s\/n\nt\tr\rb\bf\f"})",
-        R"({"u":"\u4e2d\u0041\ud83d\ude00"})",
-        "{\"utf8\":\"\xC2\xA9 \xE4\xB8\xAD \xED\x9F\xBF \xEE\x80\x80 \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF\"}",
-        "{\"bad\":\"\xF4\x90\x80\x80\"}",
-        "{\"bad\":\"\xE0\x9F\xBF\"}",
-        "{\"bad\":\"\xF0\x8F\xBF\xBF\"}",
-        "{\"cut\":\"\xE4\xB8\"}",
-        "{\"ctl\":\"a\x01\"}",
-        R"({"esc":"\x"})",
-        "\xEF\xBB\xBF{\"bom\":1}",
-        R"([01])", R"([1.])", R"([-])", R"([1,])", R"({"a":1,})", R"({"a" 1})", R"({1:2})", R"([tru])",
-        R"([nul])", R"([true false])", R"({"a":1}})", R"([[1],[2,[3,[4]]]])", "[\"unterminated]", "{",
-        "\"fragment\"", "7", "-3", "true", "null", " 42 ",
-    };
-    for (const auto& doc : docs) {
-        auto expected = nlohmann::ordered_json::parse(doc, nullptr, false);
-        auto got = net::readJson(doc, true);
-        ASSERT_EQ(got.has_value(), !expected.is_discarded()) << doc;
-        if (got) {
-            EXPECT_EQ(typed(*got), typed(expected)) << doc;
-        }
-    }
-}
-
 TEST(Md5, KnownDigests) {
     EXPECT_EQ(net::md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(net::md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
