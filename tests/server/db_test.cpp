@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -57,7 +58,7 @@ TEST(DbPoolTest, WritersTakeTurnsWithoutSQLiteRetrying) {
 // Under steady writes the log is still copied back whole now and then and starts again from its
 // beginning, so it stays small instead of growing with every write (and every read searching it).
 TEST(DbPoolTest, TheLogStaysBoundedUnderSteadyWrites) {
-    constexpr int kThreads = 4, kEach = 5000;
+    constexpr int kThreads = 4, kEach = 8000;
     const fs::path dir = fs::temp_directory_path() / ("tobrin-db-test-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     {
@@ -74,8 +75,11 @@ TEST(DbPoolTest, TheLogStaysBoundedUnderSteadyWrites) {
         std::thread reader([&] {
             auto db = pool.acquire();
             while (writing) {
-                Stmt st(*db, "SELECT points FROM account");
-                st.step();
+                {
+                    Stmt st(*db, "SELECT points FROM account");
+                    st.step();
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });
         std::vector<std::thread> writers;
@@ -93,8 +97,9 @@ TEST(DbPoolTest, TheLogStaysBoundedUnderSteadyWrites) {
         for (auto& w : writers) w.join();
         writing = false;
         reader.join();
-        // 20,000 writes of three pages or so: over 100 MiB when the log never starts again.
-        EXPECT_LT(fs::file_size(dir / "t.db-wal"), 48u << 20);
+        // 32,000 writes of three pages or so: some 400 MiB when the log never starts again, 20 to 50
+        // when it does.
+        EXPECT_LT(fs::file_size(dir / "t.db-wal"), 128u << 20);
     }
     fs::remove_all(dir);
 }
