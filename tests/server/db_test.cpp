@@ -16,14 +16,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A database file of its own in a fresh folder, removed afterwards.
+class DbPoolTest : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(dir_); }
+    void TearDown() override { fs::remove_all(dir_); }
+    const fs::path dir_ = fs::temp_directory_path() / ("tobrin-db-test-" + std::to_string(std::random_device{}()));
+};
+
 // With SQLite's busy time-out off, two writers that met inside SQLite would fail at once ("database
 // is locked"): none does, because each waits for the writer lock before it begins.
-TEST(DbPoolTest, WritersTakeTurnsWithoutSQLiteRetrying) {
+TEST_F(DbPoolTest, WritersTakeTurnsWithoutSQLiteRetrying) {
     constexpr int kThreads = 8, kEach = 200;
-    const fs::path dir = fs::temp_directory_path() / ("tobrin-db-test-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir);
     {
-        DbPool pool(dir / "t.db");
+        DbPool pool(dir_ / "t.db");
         {
             auto db = pool.acquire();
             db->exec("CREATE TABLE n(v INTEGER NOT NULL)");
@@ -52,17 +58,14 @@ TEST(DbPoolTest, WritersTakeTurnsWithoutSQLiteRetrying) {
         ASSERT_TRUE(st.step());
         EXPECT_EQ(st.integer(0), kThreads * kEach);
     }
-    fs::remove_all(dir);
 }
 
 // Under steady writes the log is still copied back whole now and then and starts again from its
 // beginning, so it stays small instead of growing with every write (and every read searching it).
-TEST(DbPoolTest, TheLogStaysBoundedUnderSteadyWrites) {
+TEST_F(DbPoolTest, TheLogStaysBoundedUnderSteadyWrites) {
     constexpr int kThreads = 4, kEach = 8000;
-    const fs::path dir = fs::temp_directory_path() / ("tobrin-db-test-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir);
     {
-        DbPool pool(dir / "t.db");
+        DbPool pool(dir_ / "t.db");
         {
             auto db = pool.acquire();
             db->exec("CREATE TABLE account(points INTEGER NOT NULL)");
@@ -99,9 +102,8 @@ TEST(DbPoolTest, TheLogStaysBoundedUnderSteadyWrites) {
         reader.join();
         // 32,000 writes of three pages or so: some 400 MiB when the log never starts again, 20 to 50
         // when it does.
-        EXPECT_LT(fs::file_size(dir / "t.db-wal"), 128u << 20);
+        EXPECT_LT(fs::file_size(dir_ / "t.db-wal"), 128u << 20);
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace
