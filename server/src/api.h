@@ -25,10 +25,17 @@ struct Call {
 
 using Endpoint = nlohmann::json (*)(Call&);
 
+// What answering an endpoint costs, which decides where it runs.
+enum class Cost {
+    read,    // answered on the thread the request arrived on
+    write,   // quick writes: shares a write transaction with the others waiting (Store::write)
+    hash,    // hashes a password: waits its turn for a worker thread
+};
+
 struct EndpointInfo {
     bool needs_session;
     Endpoint run;
-    bool slow = false;  // hashes a password: waits its turn for a worker thread
+    Cost cost = Cost::read;
 };
 
 // Endpoints by path below "/index.php/", e.g. "Public/login".

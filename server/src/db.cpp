@@ -87,21 +87,31 @@ std::string Stmt::text(int col) const {
 bool Stmt::null(int col) const { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
 
 Transaction::Transaction(Db& db) : db_(db) {
+    if (!sqlite3_get_autocommit(db_.handle())) {
+        // The connection's own transaction is open, and whoever opened it holds the writer lock.
+        nested_ = true;
+        Stmt(db_, "SAVEPOINT tx").run();
+        return;
+    }
     if (db_.writer()) writer_ = std::unique_lock(*db_.writer());
-    db_.exec("BEGIN IMMEDIATE");
+    Stmt(db_, "BEGIN IMMEDIATE").run();
 }
 
 Transaction::~Transaction() {
-    if (open_) {
-        try {
-            db_.exec("ROLLBACK");
-        } catch (const DbError&) {
+    if (!open_) return;
+    try {
+        if (!nested_) {
+            Stmt(db_, "ROLLBACK").run();
+        } else if (!sqlite3_get_autocommit(db_.handle())) {
+            Stmt(db_, "ROLLBACK TO tx").run();
+            Stmt(db_, "RELEASE tx").run();
         }
+    } catch (const DbError&) {
     }
 }
 
 void Transaction::commit() {
-    db_.exec("COMMIT");
+    Stmt(db_, nested_ ? "RELEASE tx" : "COMMIT").run();
     open_ = false;
     if (writer_.owns_lock()) writer_.unlock();
 }
@@ -121,6 +131,10 @@ DbPool::Lease DbPool::acquire() {
             return Lease(*this, std::move(db));
         }
     }
+    return Lease(*this, open());
+}
+
+std::unique_ptr<Db> DbPool::open() {
     auto db = std::make_unique<Db>(file_, &writer_);
     // In place of SQLite's checkpoint at commit (this replaces it): the commit only says one is due.
     sqlite3_wal_hook(db->handle(), &DbPool::on_commit, this);
@@ -128,7 +142,105 @@ DbPool::Lease DbPool::acquire() {
         std::lock_guard lock(checkpoint_mu_);
         if (!checkpointer_.joinable() && !checkpoint_stop_) checkpointer_ = std::thread([this] { checkpoints(); });
     }
-    return Lease(*this, std::move(db));
+    return db;
+}
+
+void DbPool::write(Work work, Done done) {
+    {
+        std::lock_guard lock(write_mu_);
+        write_queue_.push_back(Write{std::move(work), std::move(done)});
+        if (!write_thread_.joinable()) write_thread_ = std::thread([this] { writes(); });
+    }
+    write_cv_.notify_one();
+}
+
+void DbPool::writes() {
+    std::vector<Write> batch;
+    std::unique_lock lock(write_mu_);
+    for (;;) {
+        write_cv_.wait(lock, [this] { return !write_queue_.empty() || write_stop_; });
+        // Stopping still writes what was handed over.
+        if (write_queue_.empty()) return;
+        if (write_queue_.size() <= kMaxBatch) {
+            batch.swap(write_queue_);
+        } else {
+            auto end = write_queue_.begin() + static_cast<std::ptrdiff_t>(kMaxBatch);
+            batch.assign(std::make_move_iterator(write_queue_.begin()), std::make_move_iterator(end));
+            write_queue_.erase(write_queue_.begin(), end);
+        }
+        lock.unlock();
+        write_batch(batch);
+        batch.clear();
+        lock.lock();
+    }
+}
+
+void DbPool::write_batch(std::vector<Write>& batch) {
+    try {
+        if (!write_db_) write_db_ = open();
+        if (!write_together(batch.data(), batch.size())) {
+            if (batch.size() == 1) {
+                batch.front().failed = true;
+            } else {
+                // One failure undid the others' changes too: each gets a transaction of its own.
+                for (Write& w : batch)
+                    if (!write_together(&w, 1)) w.failed = true;
+            }
+        }
+    } catch (const DbError&) {
+        for (Write& w : batch) w.failed = true;  // no connection to write with
+    }
+    for (Write& w : batch) {
+        try {
+            w.done(!w.failed);
+        } catch (...) {
+            // The writer thread serves every other caller: one caller's fault ends only its own call.
+        }
+    }
+}
+
+// True when the transaction holding the works' changes committed; a work that threw is marked
+// failed, with its own changes undone.
+bool DbPool::write_together(Write* first, std::size_t count) {
+    Db& db = *write_db_;
+    std::lock_guard writers(writer_);
+    auto lost = [&] { return sqlite3_get_autocommit(db.handle()) != 0; };
+    try {
+        Stmt(db, "BEGIN IMMEDIATE").run();
+    } catch (const DbError&) {
+        return false;
+    }
+    for (Write* w = first; w != first + count; ++w) {
+        w->failed = false;
+        try {
+            Stmt(db, "SAVEPOINT work").run();
+            w->work(db);
+            Stmt(db, "RELEASE work").run();
+        } catch (...) {
+            w->failed = true;
+            // Some errors end the whole transaction in SQLite; otherwise only this work is undone.
+            if (!lost()) {
+                try {
+                    Stmt(db, "ROLLBACK TO work").run();
+                    Stmt(db, "RELEASE work").run();
+                } catch (const DbError&) {
+                }
+            }
+        }
+        if (lost()) return false;
+    }
+    try {
+        Stmt(db, "COMMIT").run();
+        return true;
+    } catch (const DbError&) {
+        if (!lost()) {
+            try {
+                Stmt(db, "ROLLBACK").run();
+            } catch (const DbError&) {
+            }
+        }
+        return false;
+    }
 }
 
 int DbPool::on_commit(void* pool, sqlite3*, const char*, int pages) {
@@ -172,6 +284,13 @@ void DbPool::checkpoints() {
 }
 
 DbPool::~DbPool() {
+    {
+        std::lock_guard lock(write_mu_);
+        write_stop_ = true;
+    }
+    write_cv_.notify_one();
+    if (write_thread_.joinable()) write_thread_.join();
+    write_db_.reset();
     {
         std::lock_guard lock(checkpoint_mu_);
         checkpoint_stop_ = true;

@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -76,7 +77,9 @@ private:
 };
 
 // Exclusive write transaction (BEGIN IMMEDIATE) under the connection's writer lock; rolls back
-// unless committed.
+// unless committed. Inside a transaction already open on the connection (a pool's shared write, see
+// DbPool::write) it is a savepoint of that one: committing keeps its changes for that transaction's
+// commit, and otherwise only its own changes are undone.
 class Transaction {
 public:
     explicit Transaction(Db& db);
@@ -86,6 +89,7 @@ public:
 private:
     Db& db_;
     std::unique_lock<std::mutex> writer_;
+    bool nested_ = false;
     bool open_ = true;
 };
 
@@ -114,7 +118,39 @@ public:
 
     Lease acquire();
 
+    // Writes that arrive together share one transaction on the pool's writer connection, run by a
+    // thread of its own: one commit (and one set of file locks) for all of them, and a page cache
+    // that no other connection's write makes stale. `work` runs inside that transaction (its own
+    // Transaction is a savepoint of it); then `done` is called on the writer thread, with true once
+    // the transaction holding the work's changes is committed, false when they were undone (the
+    // work threw, or the commit failed). When a shared transaction fails as a whole, each of its
+    // works runs again alone: a work may run more than once, and only its last run counts.
+    // `done` must not block.
+    using Work = std::function<void(Db&)>;
+    using Done = std::function<void(bool committed)>;
+    void write(Work work, Done done);
+
 private:
+    // A connection of this pool's file; the log it fills is copied back on the checkpoint thread.
+    std::unique_ptr<Db> open();
+
+    struct Write {
+        Work work;
+        Done done;
+        bool failed = false;
+    };
+    void writes();
+    void write_batch(std::vector<Write>& batch);
+    bool write_together(Write* first, std::size_t count);
+    // Writes taken into one transaction at most: a long one holds its first callers back.
+    static constexpr std::size_t kMaxBatch = 256;
+    std::mutex write_mu_;
+    std::condition_variable write_cv_;
+    std::vector<Write> write_queue_;
+    bool write_stop_ = false;
+    std::unique_ptr<Db> write_db_;
+    std::thread write_thread_;
+
     std::filesystem::path file_;
     std::mutex mu_;
     std::vector<std::unique_ptr<Db>> idle_;

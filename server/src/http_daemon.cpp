@@ -92,7 +92,8 @@ struct HttpDaemon::State {
     Handler handler;
     Refusal refusal;
     HttpLimits limits;
-    std::function<bool(const HttpRequest&)> queued;
+    std::function<Lane(const HttpRequest&)> lane;
+    HandOn hand_on;
     unsigned per_address_workers = 1;
 
     // Deadlines of the open connections, enforced by one sweeper thread.
@@ -112,6 +113,7 @@ struct HttpDaemon::State {
     std::deque<std::string> turns;  // addresses with waiting requests, in the order they are served
     std::map<std::string, unsigned> busy;  // requests of an address in the workers' hands
     std::size_t in_hand = 0;
+    std::size_t handed_on = 0;  // requests handed on and not answered yet
     bool stopping = false, workers_stop = false;
     std::vector<std::thread> workers;
 
@@ -150,6 +152,26 @@ struct HttpDaemon::State {
         if (q.empty()) turns.push_back(ex->request.remote_addr);
         q.push_back(Job{connection, ex});
         work_cv.notify_one();
+        return true;
+    }
+
+    // False when the daemon is stopping: the caller answers the request itself.
+    bool hand(MHD_Connection* connection, Exchange* ex) {
+        {
+            std::lock_guard lock(work_mu);
+            if (stopping) return false;
+            MHD_suspend_connection(connection);
+            ++handed_on;
+        }
+        hand_on(ex->request, [this, connection, ex](HttpResponse response) {
+            ex->response = std::move(response);
+            ex->ready = true;
+            reply_deadline(connection);
+            MHD_resume_connection(connection);
+            std::lock_guard lock(work_mu);
+            // Only stop() waits for these; the workers have nothing to take from them.
+            if (--handed_on == 0 && stopping) work_cv.notify_all();
+        });
         return true;
     }
 
@@ -352,14 +374,17 @@ struct HttpDaemon::State {
             return MHD_YES;
         }
         if (ex->ready) return self->send_reply(connection, *ex, ex->response);
+        const Lane lane = self->lane ? self->lane(ex->request) : Lane::worker;
+        bool handed = false;
+        if (lane == Lane::worker)
+            handed = self->submit(connection, ex);
+        else if (lane == Lane::handed_on && self->hand_on)
+            handed = self->hand(connection, ex);
+        if (handed) return MHD_YES;
         // Quick ones are answered here: handing them to a worker and back costs more than they do.
-        if (self->queued && !self->queued(ex->request)) {
-            HttpResponse response = self->answer(ex->request);
-            self->reply_deadline(connection);
-            return self->send_reply(connection, *ex, response);
-        }
-        if (!self->submit(connection, ex)) return self->send_reply(connection, *ex, self->answer(ex->request));
-        return MHD_YES;
+        HttpResponse response = self->answer(ex->request);
+        self->reply_deadline(connection);
+        return self->send_reply(connection, *ex, response);
     }
 };
 
@@ -368,7 +393,8 @@ HttpDaemon::HttpDaemon(Options options, Handler handler, Refusal refusal)
     state_->handler = std::move(handler);
     state_->refusal = std::move(refusal);
     state_->limits = options_.limits;
-    state_->queued = options_.queued;
+    state_->lane = options_.lane;
+    state_->hand_on = options_.hand_on;
     if (options_.io_threads < 1) options_.io_threads = usable_cores();
     if (options_.workers < 1) options_.workers = 1;
     // One address never has more than half of the workers, so others always find one free.
@@ -421,10 +447,10 @@ void HttpDaemon::stop() {
     if (!daemon_) return;
     State* s = state_.get();
     {
-        // Requests already handed over are answered; later ones are answered where they arrive.
+        // Requests already handed over or on are answered; later ones are answered where they arrive.
         std::unique_lock lock(s->work_mu);
         s->stopping = true;
-        s->work_cv.wait(lock, [s] { return s->waiting.empty() && s->in_hand == 0; });
+        s->work_cv.wait(lock, [s] { return s->waiting.empty() && s->in_hand == 0 && s->handed_on == 0; });
     }
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;

@@ -39,14 +39,23 @@ struct HttpLimits {
 };
 
 // An HTTP/1.1 server over libmicrohttpd: a few epoll threads move the bytes and answer the
-// requests that are quick to answer where they arrive; a pool of workers runs the slow ones
-// (those the `queued` test picks), taking them from the client addresses in turn, so that
-// neither a slow client nor a flood from one address holds the others up.
+// requests that are quick to answer where they arrive; a pool of workers runs the slow ones,
+// taking them from the client addresses in turn, so that neither a slow client nor a flood from
+// one address holds the others up; and a request may be handed on, its connection waiting for the
+// reply while the thread goes on with others (writes, gathered into shared transactions).
 class HttpDaemon {
 public:
     using Handler = std::function<HttpResponse(const HttpRequest&)>;
     // Answers a request the daemon refuses itself (413 and the like).
     using Refusal = std::function<HttpResponse(int status)>;
+    // Sends the reply of a request handed on; called once, from any thread.
+    using Reply = std::function<void(HttpResponse)>;
+    // Takes a request to answer later through `reply`; the request stays valid until then.
+    using HandOn = std::function<void(const HttpRequest&, Reply reply)>;
+
+    // Where a request is answered: on the thread it arrived on, by a worker in its address's turn
+    // (it may take long: a password hash), or handed on.
+    enum class Lane { here, worker, handed_on };
 
     struct Options {
         std::string host = "127.0.0.1";
@@ -54,9 +63,10 @@ public:
         unsigned io_threads = 0;  // 0: one per usable core
         unsigned workers = 8;
         HttpLimits limits;
-        // Requests that may take long (a password hash): they wait their turn for a worker. Unset:
-        // every request does.
-        std::function<bool(const HttpRequest&)> queued;
+        // Unset: every request goes to a worker.
+        std::function<Lane(const HttpRequest&)> lane;
+        // For the requests of Lane::handed_on; unset, they are answered here.
+        HandOn hand_on;
     };
 
     HttpDaemon(Options options, Handler handler, Refusal refusal);

@@ -29,6 +29,11 @@ HttpResponse refusal(int status) {
     return res;
 }
 
+const EndpointInfo* endpoint_of(const HttpRequest& req) {
+    if (req.path.compare(0, kPrefix.size(), kPrefix) != 0) return nullptr;
+    return find_endpoint(std::string_view(req.path).substr(kPrefix.size()));
+}
+
 std::string session_token(const HttpRequest& req) {
     const std::string name = std::string(kSessionCookie) + "=";
     for (const std::string& header : req.cookies) {
@@ -62,11 +67,13 @@ Server::Server(ServerOptions options) : options_(std::move(options)) {
     o.port = options_.port;
     o.workers = static_cast<unsigned>(std::max(1, options_.threads));
     o.limits = options_.limits;
-    o.queued = [](const HttpRequest& req) {
-        if (req.path.compare(0, kPrefix.size(), kPrefix) != 0) return false;
-        const EndpointInfo* ep = find_endpoint(std::string_view(req.path).substr(kPrefix.size()));
-        return ep && ep->slow;
+    o.lane = [](const HttpRequest& req) {
+        using Lane = HttpDaemon::Lane;
+        const EndpointInfo* ep = endpoint_of(req);
+        if (!ep || req.method != "POST") return Lane::here;
+        return ep->cost == Cost::hash ? Lane::worker : ep->cost == Cost::write ? Lane::handed_on : Lane::here;
     };
+    o.hand_on = [this](const HttpRequest& req, HttpDaemon::Reply reply) { write(req, std::move(reply)); };
     http_ = std::make_unique<HttpDaemon>(o, [this](const HttpRequest& req) { return dispatch(req); }, refusal);
     if (options_.demo_networks)
         demo_ = std::make_unique<DemoNetworks>(store_->settings().postback_secret, options_.demo_networks_port,
@@ -101,16 +108,30 @@ void Server::dispatch(const HttpRequest& req, const std::string& path, HttpRespo
         send(res, envelope(0, "请使用POST请求"));
         return;
     }
+    auto db = store_->db();
+    answer(req, path, *ep, *db, res);
+}
+
+void Server::write(const HttpRequest& req, HttpDaemon::Reply reply) {
+    auto res = std::make_shared<HttpResponse>();
+    store_->write(
+        [this, &req, res](Db& db) {
+            *res = HttpResponse{};
+            answer(req, std::string_view(req.path).substr(kPrefix.size()), *endpoint_of(req), db, *res);
+        },
+        [res, reply = std::move(reply)](bool committed) { reply(committed ? std::move(*res) : refusal(500)); });
+}
+
+void Server::answer(const HttpRequest& req, std::string_view path, const EndpointInfo& ep, Db& db, HttpResponse& res) {
     try {
         Form form = Form::parse(req.body);
-        auto db = store_->db();
-        Call call{*store_, *db, form, std::nullopt, session_token(req), req.remote_addr, {}};
-        if (!call.token.empty()) call.user = store_->session_user(*db, call.token);
-        if (ep->needs_session && !call.user) {
+        Call call{*store_, db, form, std::nullopt, session_token(req), req.remote_addr, {}};
+        if (!call.token.empty()) call.user = store_->session_user(db, call.token);
+        if (ep.needs_session && !call.user) {
             send(res, envelope(kStatusNoSession, "您还没有登录或登录已失效，请重新登录"));
             return;
         }
-        json reply = ep->run(call);
+        json reply = ep.run(call);
         if (!call.set_cookie.empty()) res.headers.emplace_back("Set-Cookie", call.set_cookie);
         send(res, reply);
     } catch (const BadRequest& e) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "clock.h"
 #include "http_daemon.h"
@@ -13,6 +14,7 @@
 namespace tobrin::server {
 
 class DemoNetworks;
+struct EndpointInfo;
 
 struct ServerOptions {
     std::filesystem::path data_dir;
@@ -54,6 +56,9 @@ public:
 
 private:
     void dispatch(const HttpRequest& req, const std::string& path, HttpResponse& res);
+    // Runs a writing endpoint in the store's shared write transaction; replies once it is committed.
+    void write(const HttpRequest& req, HttpDaemon::Reply reply);
+    void answer(const HttpRequest& req, std::string_view path, const EndpointInfo& ep, Db& db, HttpResponse& res);
 
     ServerOptions options_;
     std::unique_ptr<Store> store_;

@@ -31,6 +31,8 @@ public:
     // True when this start created the database.
     bool created() const { return created_; }
     DbPool::Lease db() { return pool_.acquire(); }
+    // A write sharing its transaction with the others waiting: see DbPool::write.
+    void write(DbPool::Work work, DbPool::Done done) { pool_.write(std::move(work), std::move(done)); }
     const Settings& settings() const { return settings_; }
     std::int64_t now() const { return clock_->now(); }
     // The users' calendar day of a time (days since 1970 in the configured time zone).

@@ -191,7 +191,7 @@ TEST(HttpDaemonTest, QuickRequestsDoNotWaitForBusyWorkers) {
     std::atomic<int> held{0};
     HttpDaemon::Options o;
     o.workers = 2;
-    o.queued = [](const HttpRequest& req) { return req.path == "/slow"; };
+    o.lane = [](const HttpRequest& req) { return req.path == "/slow" ? HttpDaemon::Lane::worker : HttpDaemon::Lane::here; };
     HttpDaemon daemon(
         o,
         [&](const HttpRequest& req) {
@@ -223,6 +223,66 @@ TEST(HttpDaemonTest, QuickRequestsDoNotWaitForBusyWorkers) {
     cv.notify_all();
     for (auto& c : slow) EXPECT_NE(c->reply().find("answered /slow"), std::string::npos);
     daemon.stop();
+}
+
+// A request handed on waits for its reply without holding up its thread: with one I/O thread, others
+// are answered meanwhile, and the reply sent from another thread reaches the client. stop() waits
+// until the replies still owed are given.
+TEST(HttpDaemonTest, HandedOnRequestsAreAnsweredFromAnotherThread) {
+    std::mutex mu;
+    std::vector<std::pair<std::string, HttpDaemon::Reply>> owed;
+    HttpDaemon::Options o;
+    o.io_threads = 1;
+    o.lane = [](const HttpRequest& req) {
+        return req.path.starts_with("/write") ? HttpDaemon::Lane::handed_on : HttpDaemon::Lane::here;
+    };
+    o.hand_on = [&](const HttpRequest& req, HttpDaemon::Reply reply) {
+        std::lock_guard lock(mu);
+        owed.emplace_back(req.path, std::move(reply));
+    };
+    HttpDaemon daemon(
+        o, [](const HttpRequest& req) { return HttpResponse{200, "text/plain", "here " + req.path, {}}; },
+        [](int status) { return HttpResponse{status, "text/plain", "refused", {}}; });
+    int port = daemon.start();
+    auto owed_count = [&] {
+        std::lock_guard lock(mu);
+        return owed.size();
+    };
+
+    RawClient a(port), b(port);
+    a.send("POST /write/a HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
+    b.send("POST /write/b HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
+    for (int i = 0; i < 500 && owed_count() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(owed_count(), 2u);
+    RawClient read(port);
+    read.send("GET /read HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_NE(read.reply(2000).find("here /read"), std::string::npos);
+
+    std::thread replier([&] {
+        std::lock_guard lock(mu);
+        for (auto& [path, reply] : owed) reply(HttpResponse{200, "text/plain", "written " + path, {}});
+    });
+    replier.join();
+    EXPECT_NE(a.reply().find("written /write/a"), std::string::npos);
+    EXPECT_NE(b.reply().find("written /write/b"), std::string::npos);
+
+    // One more owed when the daemon stops: stop() returns once it is answered.
+    RawClient c(port);
+    c.send("POST /write/c HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    for (int i = 0; i < 500 && owed_count() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(owed_count(), 3u);
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        daemon.stop();
+        stopped = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(stopped.load());
+    {
+        std::lock_guard lock(mu);
+        owed.back().second(HttpResponse{200, "text/plain", "written late", {}});
+    }
+    stopper.join();
 }
 
 // A request whose client gave up while it waited for a worker is not run: its slow work (a password

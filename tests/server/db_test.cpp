@@ -1,11 +1,16 @@
-// The database layer: write transactions of one pool take turns in the process.
+// The database layer: write transactions of one pool take turns in the process, and writes handed to
+// the pool share transactions.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <map>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -104,6 +109,123 @@ TEST_F(DbPoolTest, TheLogStaysBoundedUnderSteadyWrites) {
         // when it does.
         EXPECT_LT(fs::file_size(dir_ / "t.db-wal"), 128u << 20);
     }
+}
+
+// Writes handed to a pool while its writer is busy, and the outcome each is told.
+class SharedWritesTest : public DbPoolTest {
+protected:
+    void SetUp() override {
+        DbPoolTest::SetUp();
+        pool_ = std::make_unique<DbPool>(dir_ / "t.db");
+        pool_->acquire()->exec("CREATE TABLE rows(what TEXT NOT NULL)");
+    }
+    void TearDown() override {
+        pool_.reset();
+        DbPoolTest::TearDown();
+    }
+
+    static void insert(Db& db, const char* what) { Stmt(db, "INSERT INTO rows(what) VALUES(?)").with(what).run(); }
+
+    // Holds the writer thread inside a first write, which counts the commits from then on, until
+    // release(): what is handed over meanwhile waits, and is taken together.
+    void hold_writer() {
+        pool_->write(
+            [this](Db& db) {
+                auto count = [](void* n) {
+                    ++*static_cast<std::atomic<int>*>(n);
+                    return 0;  // go on with the commit
+                };
+                sqlite3_commit_hook(db.handle(), count, &commits_);
+                inside_.set_value();
+                gate_.get_future().wait();
+            },
+            [](bool) {});
+        inside_.get_future().wait();
+    }
+    void release() { gate_.set_value(); }
+
+    std::future<bool> write(DbPool::Work work) {
+        auto outcome = std::make_shared<std::promise<bool>>();
+        auto future = outcome->get_future();
+        pool_->write(std::move(work), [outcome](bool committed) { outcome->set_value(committed); });
+        return future;
+    }
+
+    std::map<std::string, int> rows() {
+        std::map<std::string, int> seen;
+        auto db = pool_->acquire();
+        Stmt st(*db, "SELECT what FROM rows");
+        while (st.step()) ++seen[st.text(0)];
+        return seen;
+    }
+
+    std::unique_ptr<DbPool> pool_;
+    std::atomic<int> commits_{0};
+    std::promise<void> inside_, gate_;
+};
+
+// Writes waiting together are one transaction; one that fails has only its own changes undone, and a
+// Transaction inside a write is a savepoint of the shared one.
+TEST_F(SharedWritesTest, WritesWaitingTogetherShareOneCommit) {
+    hold_writer();
+    auto a = write([](Db& db) { insert(db, "a"); });
+    auto b = write([](Db& db) {
+        insert(db, "b");
+        throw std::runtime_error("b fails");
+    });
+    auto c = write([](Db& db) {
+        insert(db, "c");
+        Transaction tx(db);
+        insert(db, "c, never committed");
+    });
+    auto d = write([](Db& db) {
+        Transaction tx(db);
+        insert(db, "d");
+        tx.commit();
+    });
+    release();
+    EXPECT_TRUE(a.get());
+    EXPECT_FALSE(b.get());
+    EXPECT_TRUE(c.get());
+    EXPECT_TRUE(d.get());
+    EXPECT_EQ(commits_.load(), 2);  // the held write's, then the four together
+    EXPECT_EQ(rows(), (std::map<std::string, int>{{"a", 1}, {"c", 1}, {"d", 1}}));
+}
+
+// When SQLite ends the shared transaction itself (as it does on some errors), every write in it runs
+// again alone: each of the others is committed once, the one that broke it is told it failed.
+TEST_F(SharedWritesTest, AFailedSharedTransactionIsWrittenAgainOneByOne) {
+    hold_writer();
+    auto a = write([](Db& db) { insert(db, "a"); });
+    auto broken = write([](Db& db) {
+        insert(db, "broken");
+        db.exec("ROLLBACK");
+    });
+    auto e = write([](Db& db) { insert(db, "e"); });
+    release();
+    EXPECT_TRUE(a.get());
+    EXPECT_FALSE(broken.get());
+    EXPECT_TRUE(e.get());
+    EXPECT_EQ(rows(), (std::map<std::string, int>{{"a", 1}, {"e", 1}}));
+}
+
+// Many threads handing over writes at once: each is committed exactly once.
+TEST_F(SharedWritesTest, EveryWriteFromManyThreadsIsCommittedOnce) {
+    constexpr int kThreads = 8, kEach = 100;
+    std::atomic<int> committed{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kThreads; ++t)
+        callers.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const std::string what = std::to_string(t) + "." + std::to_string(i);
+                if (write([&what](Db& db) { insert(db, what.c_str()); }).get()) ++committed;
+            }
+        });
+    for (auto& c : callers) c.join();
+    EXPECT_EQ(committed.load(), kThreads * kEach);
+    auto seen = rows();
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kEach));
+    for (auto& [what, n] : seen) EXPECT_EQ(n, 1) << what;
 }
 
 }  // namespace
