@@ -146,32 +146,50 @@ std::unique_ptr<Db> DbPool::open() {
 }
 
 void DbPool::write(Work work, Done done) {
-    {
-        std::lock_guard lock(write_mu_);
-        write_queue_.push_back(Write{std::move(work), std::move(done)});
-        if (!write_thread_.joinable()) write_thread_ = std::thread([this] { writes(); });
+    std::unique_lock lock(write_mu_);
+    write_queue_.push_back(Write{std::move(work), std::move(done)});
+    if (!writing_ && !write_stop_) {
+        // Nobody is writing: this caller writes what waits (its own write, and any that came
+        // meanwhile) at once, sparing two hand-overs between threads.
+        writing_ = true;
+        std::vector<Write> batch = take_batch();
+        lock.unlock();
+        write_batch(batch);
+        lock.lock();
+        writing_ = false;
+        if (write_queue_.empty()) return;
     }
+    // Someone is writing: the writer thread takes this one once they are done.
+    if (!write_thread_.joinable()) write_thread_ = std::thread([this] { writes(); });
+    lock.unlock();
     write_cv_.notify_one();
 }
 
-void DbPool::writes() {
+// The writes to run in the next transaction; write_mu_ held.
+std::vector<DbPool::Write> DbPool::take_batch() {
     std::vector<Write> batch;
+    if (write_queue_.size() <= kMaxBatch) {
+        batch.swap(write_queue_);
+    } else {
+        auto end = write_queue_.begin() + static_cast<std::ptrdiff_t>(kMaxBatch);
+        batch.assign(std::make_move_iterator(write_queue_.begin()), std::make_move_iterator(end));
+        write_queue_.erase(write_queue_.begin(), end);
+    }
+    return batch;
+}
+
+void DbPool::writes() {
     std::unique_lock lock(write_mu_);
     for (;;) {
-        write_cv_.wait(lock, [this] { return !write_queue_.empty() || write_stop_; });
+        write_cv_.wait(lock, [this] { return (!write_queue_.empty() && !writing_) || (write_stop_ && !writing_); });
         // Stopping still writes what was handed over.
         if (write_queue_.empty()) return;
-        if (write_queue_.size() <= kMaxBatch) {
-            batch.swap(write_queue_);
-        } else {
-            auto end = write_queue_.begin() + static_cast<std::ptrdiff_t>(kMaxBatch);
-            batch.assign(std::make_move_iterator(write_queue_.begin()), std::make_move_iterator(end));
-            write_queue_.erase(write_queue_.begin(), end);
-        }
+        writing_ = true;
+        std::vector<Write> batch = take_batch();
         lock.unlock();
         write_batch(batch);
-        batch.clear();
         lock.lock();
+        writing_ = false;
     }
 }
 

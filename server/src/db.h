@@ -118,14 +118,15 @@ public:
 
     Lease acquire();
 
-    // Writes that arrive together share one transaction on the pool's writer connection, run by a
-    // thread of its own: one commit (and one set of file locks) for all of them, and a page cache
-    // that no other connection's write makes stale. `work` runs inside that transaction (its own
-    // Transaction is a savepoint of it); then `done` is called on the writer thread, with true once
-    // the transaction holding the work's changes is committed, false when they were undone (the
-    // work threw, or the commit failed). When a shared transaction fails as a whole, each of its
-    // works runs again alone: a work may run more than once, and only its last run counts.
-    // `done` must not block.
+    // Writes that arrive together share one transaction on the pool's writer connection: one commit
+    // (and one set of file locks) for all of them, and a page cache that no other connection's
+    // write makes stale. When nobody is writing, the caller's thread writes at once (its write and
+    // any that came meanwhile); otherwise the write waits for the pool's writer thread, and this
+    // returns. `work` runs inside the shared transaction (its own Transaction is a savepoint of it);
+    // then `done` is called, with true once the transaction holding the work's changes is committed,
+    // false when they were undone (the work threw, or the commit failed). When a shared transaction
+    // fails as a whole, each of its works runs again alone: a work may run more than once, and only
+    // its last run counts. `done` must not block.
     using Work = std::function<void(Db&)>;
     using Done = std::function<void(bool committed)>;
     void write(Work work, Done done);
@@ -140,6 +141,7 @@ private:
         bool failed = false;
     };
     void writes();
+    std::vector<Write> take_batch();
     void write_batch(std::vector<Write>& batch);
     bool write_together(Write* first, std::size_t count);
     // Writes taken into one transaction at most: a long one holds its first callers back.
@@ -147,6 +149,7 @@ private:
     std::mutex write_mu_;
     std::condition_variable write_cv_;
     std::vector<Write> write_queue_;
+    bool writing_ = false;  // a thread is running writes on write_db_
     bool write_stop_ = false;
     std::unique_ptr<Db> write_db_;
     std::thread write_thread_;

@@ -126,9 +126,18 @@ protected:
 
     static void insert(Db& db, const char* what) { Stmt(db, "INSERT INTO rows(what) VALUES(?)").with(what).run(); }
 
-    // Holds the writer thread inside a first write, which counts the commits from then on, until
-    // release(): what is handed over meanwhile waits, and is taken together.
+    // Holds a first write (on a thread of its own, which then writes it at once), counting the
+    // commits from then on, until release(): what is handed over meanwhile waits, and is taken
+    // together.
     void hold_writer() {
+        holder_ = std::thread([this] { hold(); });
+        inside_.get_future().wait();
+    }
+    void release() {
+        gate_.set_value();
+        holder_.join();
+    }
+    void hold() {
         pool_->write(
             [this](Db& db) {
                 auto count = [](void* n) {
@@ -140,9 +149,7 @@ protected:
                 gate_.get_future().wait();
             },
             [](bool) {});
-        inside_.get_future().wait();
     }
-    void release() { gate_.set_value(); }
 
     std::future<bool> write(DbPool::Work work) {
         auto outcome = std::make_shared<std::promise<bool>>();
@@ -162,6 +169,7 @@ protected:
     std::unique_ptr<DbPool> pool_;
     std::atomic<int> commits_{0};
     std::promise<void> inside_, gate_;
+    std::thread holder_;
 };
 
 // Writes waiting together are one transaction; one that fails has only its own changes undone, and a
