@@ -29,6 +29,20 @@ bool sameName(const std::string& a, const std::string& b) {
            });
 }
 
+// The reply-size cap (setting max_reply_bytes), read again only when the settings have changed:
+// a lookup on every transfer costs more than the rest of its bookkeeping.
+size_t maxReplyBytes() {
+    thread_local std::uint64_t seen = 0;
+    thread_local size_t cap = 0;
+    auto& settings = sys::Settings::shared();
+    const std::uint64_t generation = settings.generation();
+    if (generation != seen) {
+        cap = static_cast<size_t>(std::max(0LL, settings.getInt("max_reply_bytes", kDefaultMaxReply)));
+        seen = generation;
+    }
+    return cap;
+}
+
 void globalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -315,7 +329,7 @@ TransferId Engine::start(const HttpRequest& req, std::optional<std::string> body
     auto t = std::make_unique<Transfer>();
     t->id = nextId_++;
     t->completion = std::move(completion);
-    t->maxBody = static_cast<size_t>(std::max(0LL, sys::Settings::shared().getInt("max_reply_bytes", kDefaultMaxReply)));
+    t->maxBody = maxReplyBytes();
     TransferId id = t->id;
 
     auto failNow = [&](std::string why) {
