@@ -174,6 +174,7 @@ private:
     CURLM* multi_ = nullptr;
     sys::RunLoop* loop_ = nullptr;
     std::map<curl_socket_t, sys::RunLoop::Id> sources_;
+    static constexpr size_t kDormantSources = 8;
     sys::RunLoop::Id curlTimer_ = 0;
     std::map<TransferId, std::unique_ptr<Transfer>> transfers_;
     // Easy handles of finished transfers, kept for the next with the options all transfers share:
@@ -197,7 +198,13 @@ void Engine::socketChanged(curl_socket_t s, int what) {
     if (dying_ || !loop_) return;
     auto it = sources_.find(s);
     if (what == CURL_POLL_REMOVE) {
-        if (it != sources_.end()) {
+        if (it == sources_.end()) return;
+        // A kept-alive connection's socket is removed at the end of each transfer and added again
+        // by the next: its source stays, asking for nothing (the loop does not poll it), up to a
+        // few of them. The handler acts on whatever socket now has that number.
+        if (sources_.size() <= kDormantSources) {
+            loop_->updateSource(it->second, 0);
+        } else {
             loop_->removeSource(it->second);
             sources_.erase(it);
         }
