@@ -23,10 +23,24 @@ namespace {
 
 constexpr long long kDefaultMaxReply = 4 * 1024 * 1024;
 
-bool sameName(const std::string& a, const std::string& b) {
+bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
+}
+
+// The reply-size cap (setting max_reply_bytes), read again only when the settings have changed:
+// a lookup on every transfer costs more than the rest of its bookkeeping.
+size_t maxReplyBytes() {
+    thread_local std::uint64_t seen = 0;
+    thread_local size_t cap = 0;
+    auto& settings = sys::Settings::shared();
+    const std::uint64_t generation = settings.generation();
+    if (generation != seen) {
+        cap = static_cast<size_t>(std::max(0LL, settings.getInt("max_reply_bytes", kDefaultMaxReply)));
+        seen = generation;
+    }
+    return cap;
 }
 
 void globalInit() {
@@ -75,17 +89,32 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
     const std::string_view line = trimmedLine(data, size * n);
     if (line.starts_with("HTTP/")) {
         // A new response (after a redirect or an interim 100): only what follows it counts.
-        t->response.headers.clear();
+        t->response.rawHeaders.clear();
         t->response.body.clear();
         return size * n;
     }
-    auto colon = line.find(':');
-    if (colon == std::string_view::npos) return size * n;
-    std::string_view value = line.substr(colon + 1);
-    auto first = value.find_first_not_of(" \t");
-    value = first == std::string_view::npos ? std::string_view() : value.substr(first);
-    t->response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+    if (line.find(':') == std::string_view::npos) return size * n;
+    // One buffer for all of a reply's lines; header() and headers() split them when asked.
+    std::string& raw = t->response.rawHeaders;
+    if (raw.capacity() < 512) raw.reserve(512);
+    raw.append(line).push_back('\n');
     return size * n;
+}
+
+// Calls f(name, value) for each "Name: value" line of a raw header block until it answers true.
+template <typename F>
+void forEachHeader(std::string_view raw, F&& f) {
+    while (!raw.empty()) {
+        const auto end = raw.find('\n');
+        const std::string_view line = raw.substr(0, end);
+        raw.remove_prefix(end == std::string_view::npos ? raw.size() : end + 1);
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        std::string_view value = line.substr(colon + 1);
+        const auto first = value.find_first_not_of(" \t");
+        value = first == std::string_view::npos ? std::string_view() : value.substr(first);
+        if (f(line.substr(0, colon), value)) return;
+    }
 }
 
 // One per thread: the transfers that thread started, on that thread's run loop.
@@ -145,6 +174,7 @@ private:
     CURLM* multi_ = nullptr;
     sys::RunLoop* loop_ = nullptr;
     std::map<curl_socket_t, sys::RunLoop::Id> sources_;
+    static constexpr size_t kDormantSources = 8;
     sys::RunLoop::Id curlTimer_ = 0;
     std::map<TransferId, std::unique_ptr<Transfer>> transfers_;
     // Easy handles of finished transfers, kept for the next with the options all transfers share:
@@ -168,7 +198,13 @@ void Engine::socketChanged(curl_socket_t s, int what) {
     if (dying_ || !loop_) return;
     auto it = sources_.find(s);
     if (what == CURL_POLL_REMOVE) {
-        if (it != sources_.end()) {
+        if (it == sources_.end()) return;
+        // A kept-alive connection's socket is removed at the end of each transfer and added again
+        // by the next: its source stays, asking for nothing (the loop does not poll it), up to a
+        // few of them. The handler acts on whatever socket now has that number.
+        if (sources_.size() <= kDormantSources) {
+            loop_->updateSource(it->second, 0);
+        } else {
             loop_->removeSource(it->second);
             sources_.erase(it);
         }
@@ -315,7 +351,7 @@ TransferId Engine::start(const HttpRequest& req, std::optional<std::string> body
     auto t = std::make_unique<Transfer>();
     t->id = nextId_++;
     t->completion = std::move(completion);
-    t->maxBody = static_cast<size_t>(std::max(0LL, sys::Settings::shared().getInt("max_reply_bytes", kDefaultMaxReply)));
+    t->maxBody = maxReplyBytes();
     TransferId id = t->id;
 
     auto failNow = [&](std::string why) {
@@ -397,10 +433,23 @@ bool Engine::cancel(TransferId id) {
 
 }  // namespace
 
+Headers HttpResponse::headers() const {
+    Headers out;
+    forEachHeader(rawHeaders, [&](std::string_view n, std::string_view v) {
+        out.emplace_back(std::string(n), std::string(v));
+        return false;
+    });
+    return out;
+}
+
 std::string HttpResponse::header(const std::string& name) const {
-    for (auto& [n, v] : headers)
-        if (sameName(n, name)) return v;
-    return "";
+    std::string found;
+    forEachHeader(rawHeaders, [&](std::string_view n, std::string_view v) {
+        if (!sameName(n, name)) return false;
+        found.assign(v);
+        return true;
+    });
+    return found;
 }
 
 TransferId performAsync(const HttpRequest& request, Completion completion) {

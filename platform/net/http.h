@@ -31,10 +31,14 @@ struct HttpResponse {
     bool timedOut = false;
     std::string error;     // why it failed, when !ok (libcurl's text)
     int status = 0;        // HTTP status code of the last response
-    Headers headers;       // of the last response, names as sent
+    // The last response's header lines as received ("Name: value", one a line, without the status
+    // line): kept as one text and split only when asked, since most replies are never asked.
+    std::string rawHeaders;
     std::string body;      // bytes after the last response's headers
     std::string effectiveUrl;
 
+    // The last response's headers, names as sent, in order.
+    Headers headers() const;
     // First header of that name (case-insensitive), or "".
     std::string header(const std::string& name) const;
 };

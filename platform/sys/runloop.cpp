@@ -240,6 +240,7 @@ bool RunLoop::pollSources(Clock::Duration wait) {
         fds[count] = {wakeFd_, POLLIN, 0};
         ids[count++] = 0;
         for (auto& [id, s] : sources_) {
+            if (s.events == 0) continue;  // kept for later, asking for nothing now
             fds[count] = {s.fd, s.events, 0};
             ids[count++] = id;
         }

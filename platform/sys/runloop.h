@@ -51,7 +51,8 @@ public:
     // Time of the earliest pending timer, if any.
     std::optional<Clock::TimePoint> nextTimerTime() const;
 
-    // File-descriptor sources (libcurl's sockets). events: kRead | kWrite.
+    // File-descriptor sources (libcurl's sockets). events: kRead | kWrite; a source with no events
+    // is not polled at all (not even for errors) until updateSource gives it some.
     Id addSource(int fd, short events, std::function<void(short revents)> handler);
     void updateSource(Id id, short events);
     void removeSource(Id id);

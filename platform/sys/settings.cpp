@@ -84,6 +84,7 @@ void Settings::define(const std::vector<Known>& keys, const nlohmann::json& defa
         at = std::next(known_.insert(at, k));
     }
     for (const auto& [key, value] : defaults.items()) defaults_[key] = value;
+    generation_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::vector<Settings::Known> Settings::known() {
@@ -120,6 +121,7 @@ bool Settings::load(const std::vector<std::string>& args) {
         env_ = std::move(env);
         flags_ = std::move(flags);
         file_ = nlohmann::json::object();
+        generation_.fetch_add(1, std::memory_order_acq_rel);
     }
     // The config path may depend on the data dir, which itself reads the settings: no lock held.
     std::string path = getString("config");
@@ -136,6 +138,7 @@ bool Settings::load(const std::vector<std::string>& args) {
     std::lock_guard lock(mutex_);
     file_ = std::move(file);
     configPath_ = path;
+    generation_.fetch_add(1, std::memory_order_acq_rel);
     return ok;
 }
 
@@ -210,17 +213,20 @@ bool Settings::getBool(const std::string& key, bool def) const {
 void Settings::set(const std::string& key, nlohmann::json value) {
     std::lock_guard lock(mutex_);
     overrides_[key] = std::move(value);
+    generation_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void Settings::unset(const std::string& key) {
     std::lock_guard lock(mutex_);
     overrides_.erase(key);
+    generation_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void Settings::reset() {
     std::lock_guard lock(mutex_);
     file_ = env_ = flags_ = overrides_ = nlohmann::json::object();
     configPath_.clear();
+    generation_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::string Settings::configPath() const {

@@ -12,6 +12,8 @@
 // keys are known from the start, a program adds its own with define() before it loads.
 //
 // Values are never logged here; isSecret() tells which keys must not be shown.
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -45,6 +47,10 @@ public:
     // Back to the built-in defaults only (no file, environment or flags): for tests.
     void reset();
 
+    // Changes whenever a value may have changed (load, define, set, unset, reset), so a hot path can
+    // keep what it read until it does instead of looking the key up on every call.
+    std::uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
+
     // The config file the last load() read or would have read.
     std::string configPath() const;
 
@@ -72,6 +78,7 @@ private:
     std::vector<Known> known_;
     nlohmann::json defaults_, file_, env_, flags_, overrides_;
     std::string configPath_;
+    std::atomic<std::uint64_t> generation_{1};
 };
 
 }  // namespace sys

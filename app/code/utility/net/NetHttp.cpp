@@ -31,7 +31,18 @@ std::string multipartBoundary() {
 
 bool NetHttp::isConnected() { return net::Reachability::isReachable(); }
 
-double NetHttp::requestTimeout() { return sys::Settings::shared().getDouble("request_timeout", 60.0); }
+double NetHttp::requestTimeout() {
+    // Read again only when the settings have changed: every request asks.
+    thread_local std::uint64_t seen = 0;
+    thread_local double timeout = 0;
+    auto& settings = sys::Settings::shared();
+    const std::uint64_t generation = settings.generation();
+    if (generation != seen) {
+        timeout = settings.getDouble("request_timeout", 60.0);
+        seen = generation;
+    }
+    return timeout;
+}
 
 std::optional<std::string> NetHttp::sendPostRequestWithURLStr_andPostStr(const std::string& url,
                                                                          const std::optional<std::string>& postStr) {
