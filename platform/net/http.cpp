@@ -144,7 +144,7 @@ private:
     ~Engine() {
         // The thread is ending; its run loop may already be gone, so it is not touched.
         dying_ = true;
-        for (auto& [id, t] : transfers_)
+        for (auto& t : transfers_)
             if (multi_) curl_multi_remove_handle(multi_, t->easy);
         transfers_.clear();
         for (CURL* e : idle_) curl_easy_cleanup(e);
@@ -176,7 +176,11 @@ private:
     std::map<curl_socket_t, sys::RunLoop::Id> sources_;
     static constexpr size_t kDormantSources = 8;
     sys::RunLoop::Id curlTimer_ = 0;
-    std::map<TransferId, std::unique_ptr<Transfer>> transfers_;
+    // The running transfers, oldest first: a few at most, so a vector that keeps its room beats a
+    // tree node made and freed for each.
+    std::vector<std::unique_ptr<Transfer>> transfers_;
+    // The room of collectFinished()'s list of ended transfers, kept between calls.
+    std::vector<std::pair<std::unique_ptr<Transfer>, CURLcode>> doneRoom_;
     // Easy handles of finished transfers, kept for the next with the options all transfers share:
     // making a handle, setting those and ending it cost more than the rest of a short request's
     // own work.
@@ -295,7 +299,9 @@ void Engine::keepHandle(CURL* e) {
 }
 
 void Engine::collectFinished() {
-    std::vector<std::pair<std::unique_ptr<Transfer>, CURLcode>> done;
+    // Taken, not shared: a completion below may turn the loop and come back here.
+    auto done = std::move(doneRoom_);
+    done.clear();
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
@@ -314,12 +320,14 @@ void Engine::collectFinished() {
             error = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
         finish(std::move(t), code == CURLE_OK, std::move(error), code == CURLE_OPERATION_TIMEDOUT);
     }
+    done.clear();
+    if (done.capacity() > doneRoom_.capacity()) doneRoom_ = std::move(done);
 }
 
 std::unique_ptr<Transfer> Engine::take(TransferId id) {
-    auto it = transfers_.find(id);
+    auto it = std::find_if(transfers_.begin(), transfers_.end(), [id](const auto& t) { return t->id == id; });
     if (it == transfers_.end()) return nullptr;
-    auto t = std::move(it->second);
+    auto t = std::move(*it);
     transfers_.erase(it);
     curl_multi_remove_handle(multi_, t->easy);
     if (t->timeoutTimer && loop_) loop_->cancelTimer(t->timeoutTimer);
@@ -357,7 +365,6 @@ TransferId Engine::start(const HttpRequest& req, std::optional<std::string> body
     auto failNow = [&](std::string why) {
         // Reported on the loop like any failure, never from inside this call.
         auto shared = std::make_shared<std::unique_ptr<Transfer>>(std::move(t));
-        transfers_.erase(id);
         loop_->post([this, shared, why] { finish(std::move(*shared), false, why, false); });
         return id;
     };
@@ -411,7 +418,7 @@ TransferId Engine::start(const HttpRequest& req, std::optional<std::string> body
     }
 
     Transfer* raw = t.get();
-    transfers_[id] = std::move(t);
+    transfers_.push_back(std::move(t));
     starting_ = true;
     kickNow_ = false;
     const CURLMcode added = curl_multi_add_handle(multi_, raw->easy);

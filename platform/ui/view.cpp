@@ -413,6 +413,13 @@ void View::removeAnimation(const std::string& key) {
 }
 
 void View::removeAllAnimations() {
+    // Records without a timer (view animations, ended ones) have nothing to cancel or tell: the
+    // list is emptied in place and keeps its room for the next.
+    if (std::none_of(animations_.begin(), animations_.end(), [](const AnimationRecord& r) { return r.timer != 0; })) {
+        animations_.clear();
+        markDisplayChanged();
+        return;
+    }
     auto list = std::move(animations_);
     animations_.clear();
     for (auto& r : list) {

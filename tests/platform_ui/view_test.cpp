@@ -191,6 +191,34 @@ TEST_F(Animations, LayerAnimationsStopAfterTheirTimeUnlessEndless) {
     EXPECT_EQ(stops, (std::vector<bool>{true, false}));
 }
 
+// Removing every animation: a running layer animation hears it stopped unfinished, once, and never
+// ends later; view animations just go, their completions still coming.
+TEST_F(Animations, RemoveAllAnimationsStopsRunningOnesOnce) {
+    auto v = View::make<View>(Rect{0, 0, 10, 10});
+    int viewDone = 0;
+    View::animate(0.3, [&] { v->setAlpha(0.5); }, [&](bool finished) { viewDone += finished; });
+    v->removeAllAnimations();
+    EXPECT_TRUE(v->animations().empty());
+    advance(0.3);
+    EXPECT_EQ(viewDone, 1);
+
+    std::vector<bool> stops;
+    ui::LayerAnimation spin;
+    spin.keyPath = "transform.rotation";
+    spin.from = {0};
+    spin.to = {3.14};
+    spin.duration = 2;
+    spin.didStop = [&](bool f) { stops.push_back(f); };
+    View::animate(0.3, [&] { v->setAlpha(1); });
+    v->addAnimation(spin, "spin");
+    ASSERT_EQ(v->animations().size(), 2u);
+    v->removeAllAnimations();
+    EXPECT_TRUE(v->animations().empty());
+    EXPECT_EQ(stops, (std::vector<bool>{false}));
+    advance(5);
+    EXPECT_EQ(stops, (std::vector<bool>{false}));
+}
+
 TEST(GestureRecognizer, WeakTargetIsCheckedAndDelegateCanRefuse) {
     struct Target {
         int hits = 0;

@@ -138,16 +138,44 @@ void setUpHud(const ui::ProgressHUDPtr& hud, const std::string& text) {
     hud->setLabelText(text);
 }
 
+// The last overlay taken off a view, kept to cover that view again: building one (its panel,
+// spinner and measured label) costs more than the request it covers. Main thread only.
+struct SpareOverlay {
+    std::weak_ptr<ui::View> view;
+    ui::ProgressHUDPtr hud;
+};
+SpareOverlay& spareOverlay() {
+    static auto* spare = new SpareOverlay;  // never destroyed: no view outlives the program's end
+    return *spare;
+}
+
+// The spare overlay of `view`, made ready to show as a new one would be; nullptr when there is
+// none (another view's, or one still on screen: a request inside another's gets its own).
+ui::ProgressHUDPtr takeSpareOverlay(const std::shared_ptr<ui::View>& view, const std::string& text) {
+    auto& spare = spareOverlay();
+    if (!view || !spare.hud || spare.view.lock() != view) return nullptr;
+    auto hud = std::move(spare.hud);
+    spare = {};
+    if (hud->superview() || hud->isShowing()) return nullptr;
+    // Its old show and hide records would read as animations of this one.
+    hud->removeAllAnimations();
+    hud->setFrame(view->bounds());
+    if (hud->labelText() != text) setUpHud(hud, text);
+    return hud;
+}
+
 void showHud(const ui::ProgressHUDPtr& hud, const std::shared_ptr<ui::View>& root) {
     if (root) root->addSubview(hud);
     AppUtility::showNetworkActivityIndicator(true);
     hud->show(true);
 }
 
-void hideHud(const ui::ProgressHUDPtr& hud) {
+void hideHud(ui::ProgressHUDPtr hud, const std::shared_ptr<ui::View>& root) {
     hud->hide(true);
     hud->removeFromSuperview();
     AppUtility::showNetworkActivityIndicator(false);
+    // Its fade's end finds it shown again if it is reused first, and then leaves it alone.
+    if (root) spareOverlay() = {root, std::move(hud)};
 }
 
 }  // namespace
@@ -155,6 +183,10 @@ void hideHud(const ui::ProgressHUDPtr& hud) {
 HudDictPtr NetUtility::addHudDictInView_andStr(const std::shared_ptr<ui::View>& view, const std::string& text) {
     auto record = std::make_unique<HudDict>();
     record->HudRootView = view;
+    if (sys::RunLoop::isMainThread()) {
+        record->hud = takeSpareOverlay(view, text);
+        if (record->hud) return record;
+    }
     // The overlay object is made here; it is only touched (laid out, shown) on the main thread.
     record->hud = std::make_shared<ui::ProgressHUD>(view ? view->bounds() : ui::Rect{});
     if (sys::RunLoop::isMainThread())
@@ -175,11 +207,12 @@ void NetUtility::displayHudDict(const HudDictPtr& hudDict) {
 void NetUtility::releaseHudDict(HudDictPtr hudDict) {
     if (!hudDict) return;
     auto hud = std::move(hudDict->hud);
+    auto root = std::move(hudDict->HudRootView);
     hudDict.reset();
     if (sys::RunLoop::isMainThread())
-        hideHud(hud);
+        hideHud(std::move(hud), root);
     else
-        sys::runOnMain([hud = std::move(hud)] { hideHud(hud); });
+        sys::runOnMain([hud = std::move(hud), root = std::move(root)] { hideHud(hud, root); });
 }
 
 // ---- Operations no screen calls ----
