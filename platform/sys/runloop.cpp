@@ -73,8 +73,8 @@ void RunLoop::post(Task task) {
         std::lock_guard lock(mutex_);
         posted_.push_back(std::move(task));
     }
-    std::uint64_t one = 1;
-    [[maybe_unused]] auto n = write(wakeFd_, &one, sizeof one);
+    // The loop's own thread is not in poll(): it looks at the posted tasks before it sleeps.
+    wakeFromOtherThread();
 }
 
 RunLoop::Id RunLoop::addTimer(Clock::Duration delay, Task task, Clock::Duration interval) {
