@@ -151,12 +151,7 @@ void DbPool::write(Work work, Done done) {
     if (!writing_ && !write_stop_) {
         // Nobody is writing: this caller writes what waits (its own write, and any that came
         // meanwhile) at once, sparing two hand-overs between threads.
-        writing_ = true;
-        std::vector<Write> batch = take_batch();
-        lock.unlock();
-        write_batch(batch);
-        lock.lock();
-        writing_ = false;
+        write_next(lock);
         if (write_queue_.empty()) return;
     }
     // Someone is writing: the writer thread takes this one once they are done.
@@ -165,8 +160,10 @@ void DbPool::write(Work work, Done done) {
     write_cv_.notify_one();
 }
 
-// The writes to run in the next transaction; write_mu_ held.
-std::vector<DbPool::Write> DbPool::take_batch() {
+// Writes the next batch of the queue, with write_mu_ held by `lock` on the way in and out (but
+// not while writing).
+void DbPool::write_next(std::unique_lock<std::mutex>& lock) {
+    writing_ = true;
     std::vector<Write> batch;
     if (write_queue_.size() <= kMaxBatch) {
         batch.swap(write_queue_);
@@ -175,21 +172,19 @@ std::vector<DbPool::Write> DbPool::take_batch() {
         batch.assign(std::make_move_iterator(write_queue_.begin()), std::make_move_iterator(end));
         write_queue_.erase(write_queue_.begin(), end);
     }
-    return batch;
+    lock.unlock();
+    write_batch(batch);
+    lock.lock();
+    writing_ = false;
 }
 
 void DbPool::writes() {
     std::unique_lock lock(write_mu_);
     for (;;) {
-        write_cv_.wait(lock, [this] { return (!write_queue_.empty() && !writing_) || (write_stop_ && !writing_); });
+        write_cv_.wait(lock, [this] { return !writing_ && (!write_queue_.empty() || write_stop_); });
         // Stopping still writes what was handed over.
         if (write_queue_.empty()) return;
-        writing_ = true;
-        std::vector<Write> batch = take_batch();
-        lock.unlock();
-        write_batch(batch);
-        lock.lock();
-        writing_ = false;
+        write_next(lock);
     }
 }
 

@@ -141,7 +141,7 @@ private:
         bool failed = false;
     };
     void writes();
-    std::vector<Write> take_batch();
+    void write_next(std::unique_lock<std::mutex>& lock);
     void write_batch(std::vector<Write>& batch);
     bool write_together(Write* first, std::size_t count);
     // Writes taken into one transaction at most: a long one holds its first callers back.
