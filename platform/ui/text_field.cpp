@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/paint_context.h"
+#include "ui/text.h"
 
 namespace ui {
 
@@ -147,12 +148,12 @@ void TextField::insertText(const std::string& s) {
 
 void TextField::deleteBackward() {
     if (!isEnabled() || text_.empty()) return;
-    size_t n = utf8Length(text_);
-    if (auto d = delegate(); d && !d->textField_shouldChangeCharactersInRange_replacementString(*this, {n - 1, 1}, ""))
+    // The delete key takes the last character as a person sees it: a whole flag or accented letter.
+    const std::string last = characters(text_).back();
+    const size_t n = utf8Length(text_), k = utf8Length(last);
+    if (auto d = delegate(); d && !d->textField_shouldChangeCharactersInRange_replacementString(*this, {n - k, k}, ""))
         return;
-    size_t cut = text_.size() - 1;
-    while (cut > 0 && (static_cast<unsigned char>(text_[cut]) & 0xC0) == 0x80) --cut;
-    text_.erase(cut);
+    text_.erase(text_.size() - last.size());
     markDisplayChanged();
     sendActionsForControlEvents(EditingChanged);
 }

@@ -179,10 +179,13 @@ void TextView::insertText(const std::string& s) {
 
 void TextView::deleteBackward() {
     if (!editable_) return;
-    if (selection_.length > 0)
+    if (selection_.length > 0) {
         change(selection_, "");
-    else if (selection_.location > 0)
-        change({selection_.location - 1, 1}, "");
+    } else if (selection_.location > 0) {
+        // The character before the caret as a person sees it: a whole flag or accented letter.
+        const size_t k = utf8Length(characters(text_.substr(0, byteOffset(selection_.location))).back());
+        change({selection_.location - k, k}, "");
+    }
 }
 
 void TextView::deleteAll() {

@@ -458,6 +458,20 @@ TEST_F(InputPath, AnyViewThatTakesDragsFollowsTheFinger) {
     EXPECT_EQ(events, (Log{"down", "up"}));
 }
 
+// The delete key takes what a person sees as one character: the delegate is asked for its whole
+// range, and the field keeps no half of it.
+TEST(TextField, DeleteTakesAWholeFlagOrAccentedLetter) {
+    auto f = View::make<TextField>(Rect{6, 10, 300, 28});
+    auto fields = std::make_shared<FieldLog>();
+    f->setDelegate(fields);
+    f->setText("a\U0001F1E8\U0001F1F3e\u0301");  // a, the flag of China, e with a combining accent
+    f->deleteBackward();
+    EXPECT_EQ(f->text(), "a\U0001F1E8\U0001F1F3");
+    f->deleteBackward();
+    EXPECT_EQ(f->text(), "a");
+    EXPECT_EQ(fields->log, (Log{"3+2:", "1+2:"}));
+}
+
 TEST(TextField, LeftPaddingViewMovesTheText) {
     auto f = View::make<TextField>(Rect{6, 10, 300, 28});
     f->setPlaceholder("请输入用于接收登录密码的手机号");

@@ -74,6 +74,19 @@ TEST_F(TextViews, TypingGoesInAtTheCaretAskingTheDelegateFirst) {
                                   "change 3+0 \"c\"", "did change a中bc", "change 3+1 \"\"", "did change a中b"}));
 }
 
+// The delete key takes what a person sees as one character, however many code points make it.
+TEST_F(TextViews, DeleteTakesAWholeFlagOrAccentedLetter) {
+    view->setText("a\U0001F1E8\U0001F1F3e\u0301b");  // a, the flag of China, e with a combining accent, b
+    Input::tap(view);
+    Input::moveCaret(-1);
+    Input::deleteBackward();
+    EXPECT_EQ(view->text(), "a\U0001F1E8\U0001F1F3b");
+    Input::deleteBackward();
+    EXPECT_EQ(view->text(), "ab");
+    EXPECT_EQ(composer->log, (Log{"should begin", "did begin", "change 3+2 \"\"", "did change a\U0001F1E8\U0001F1F3b",
+                                  "change 1+2 \"\"", "did change ab"}));
+}
+
 TEST_F(TextViews, ATapPutsTheCaretAtTheNearestCharacter) {
     view->setText("abcdef\nsecond line");
     Input::tap(view);
