@@ -29,18 +29,12 @@ bool sameName(std::string_view a, std::string_view b) {
            });
 }
 
-// The reply-size cap (setting max_reply_bytes), read again only when the settings have changed:
-// a lookup on every transfer costs more than the rest of its bookkeeping.
+// The reply-size cap (setting max_reply_bytes): a lookup on every transfer would cost more than the
+// rest of its bookkeeping.
 size_t maxReplyBytes() {
-    thread_local std::uint64_t seen = 0;
-    thread_local size_t cap = 0;
-    auto& settings = sys::Settings::shared();
-    const std::uint64_t generation = settings.generation();
-    if (generation != seen) {
-        cap = static_cast<size_t>(std::max(0LL, settings.getInt("max_reply_bytes", kDefaultMaxReply)));
-        seen = generation;
-    }
-    return cap;
+    return sys::readSettingCached([](const sys::Settings& settings) {
+        return static_cast<size_t>(std::max(0LL, settings.getInt("max_reply_bytes", kDefaultMaxReply)));
+    });
 }
 
 void globalInit() {

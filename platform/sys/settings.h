@@ -81,4 +81,19 @@ private:
     std::atomic<std::uint64_t> generation_{1};
 };
 
+// What `read` makes of the shared settings, kept per thread and per call site (each lambda is a type
+// of its own) and read again only once they have changed: for values a hot path asks on every call.
+template <typename Read>
+auto readSettingCached(Read read) {
+    using Value = decltype(read(Settings::shared()));
+    thread_local std::uint64_t seen = 0;
+    thread_local Value value{};
+    auto& settings = Settings::shared();
+    if (const std::uint64_t generation = settings.generation(); generation != seen) {
+        value = read(settings);
+        seen = generation;
+    }
+    return value;
+}
+
 }  // namespace sys

@@ -413,18 +413,14 @@ void View::removeAnimation(const std::string& key) {
 }
 
 void View::removeAllAnimations() {
-    // Records without a timer (view animations, ended ones) have nothing to cancel or tell: the
-    // list is emptied in place and keeps its room for the next.
-    if (std::none_of(animations_.begin(), animations_.end(), [](const AnimationRecord& r) { return r.timer != 0; })) {
-        animations_.clear();
-        markDisplayChanged();
-        return;
-    }
-    auto list = std::move(animations_);
+    // Only records with a timer have anything to cancel or tell; the list itself keeps its room.
+    std::vector<AnimationRecord> running;
+    for (auto& r : animations_)
+        if (r.timer) running.push_back(std::move(r));
     animations_.clear();
-    for (auto& r : list) {
-        if (r.timer) sys::RunLoop::current().cancelTimer(r.timer);
-        if (!r.finished && r.timer && r.animation.didStop) r.animation.didStop(false);
+    for (auto& r : running) {
+        sys::RunLoop::current().cancelTimer(r.timer);
+        if (!r.finished && r.animation.didStop) r.animation.didStop(false);
     }
     markDisplayChanged();
 }

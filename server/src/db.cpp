@@ -216,43 +216,24 @@ void DbPool::write_batch(std::vector<Write>& batch) {
 // failed, with its own changes undone.
 bool DbPool::write_together(Write* first, std::size_t count) {
     Db& db = *write_db_;
-    std::lock_guard writers(writer_);
-    auto lost = [&] { return sqlite3_get_autocommit(db.handle()) != 0; };
     try {
-        Stmt(db, "BEGIN IMMEDIATE").run();
-    } catch (const DbError&) {
-        return false;
-    }
-    for (Write* w = first; w != first + count; ++w) {
-        w->failed = false;
-        try {
-            Stmt(db, "SAVEPOINT work").run();
-            w->work(db);
-            Stmt(db, "RELEASE work").run();
-        } catch (...) {
-            w->failed = true;
-            // Some errors end the whole transaction in SQLite; otherwise only this work is undone.
-            if (!lost()) {
-                try {
-                    Stmt(db, "ROLLBACK TO work").run();
-                    Stmt(db, "RELEASE work").run();
-                } catch (const DbError&) {
-                }
+        Transaction shared(db);
+        for (Write* w = first; w != first + count; ++w) {
+            w->failed = false;
+            try {
+                Transaction own(db);  // a savepoint of the shared one
+                w->work(db);
+                own.commit();
+            } catch (...) {
+                w->failed = true;
             }
+            // Some errors end the whole transaction in SQLite, not only the work's own part.
+            if (sqlite3_get_autocommit(db.handle())) return false;
         }
-        if (lost()) return false;
-    }
-    try {
-        Stmt(db, "COMMIT").run();
+        shared.commit();
         return true;
     } catch (const DbError&) {
-        if (!lost()) {
-            try {
-                Stmt(db, "ROLLBACK").run();
-            } catch (const DbError&) {
-            }
-        }
-        return false;
+        return false;  // it could not begin or commit; whatever it held is rolled back
     }
 }
 

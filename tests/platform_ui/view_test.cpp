@@ -139,6 +139,17 @@ protected:
 
 using Animations = ManualClockTest;
 
+// A half turn lasting `duration` seconds that logs how it stops (finished or not) in `stops`.
+ui::LayerAnimation halfTurn(double duration, std::vector<bool>& stops) {
+    ui::LayerAnimation spin;
+    spin.keyPath = "transform.rotation";
+    spin.from = {0};
+    spin.to = {3.14};
+    spin.duration = duration;
+    spin.didStop = [&stops](bool f) { stops.push_back(f); };
+    return spin;
+}
+
 TEST_F(Animations, AnimateAppliesAtOnceRecordsAndCompletesAfterDuration) {
     auto v = View::make<View>(Rect{0, 0, 10, 10});
     auto other = View::make<View>(Rect{0, 0, 10, 10});
@@ -164,13 +175,7 @@ TEST_F(Animations, AnimateAppliesAtOnceRecordsAndCompletesAfterDuration) {
 TEST_F(Animations, LayerAnimationsStopAfterTheirTimeUnlessEndless) {
     auto v = View::make<View>(Rect{0, 0, 10, 10});
     std::vector<bool> stops;
-    ui::LayerAnimation spin;
-    spin.keyPath = "transform.rotation";
-    spin.from = {0};
-    spin.to = {3.14};
-    spin.duration = 2.5;
-    spin.didStop = [&](bool f) { stops.push_back(f); };
-    v->addAnimation(spin);
+    v->addAnimation(halfTurn(2.5, stops));
     ui::LayerAnimation fly;
     fly.kind = ui::LayerAnimation::Kind::Keyframe;
     fly.keyPath = "position";
@@ -203,14 +208,8 @@ TEST_F(Animations, RemoveAllAnimationsStopsRunningOnesOnce) {
     EXPECT_EQ(viewDone, 1);
 
     std::vector<bool> stops;
-    ui::LayerAnimation spin;
-    spin.keyPath = "transform.rotation";
-    spin.from = {0};
-    spin.to = {3.14};
-    spin.duration = 2;
-    spin.didStop = [&](bool f) { stops.push_back(f); };
     View::animate(0.3, [&] { v->setAlpha(1); });
-    v->addAnimation(spin, "spin");
+    v->addAnimation(halfTurn(2, stops), "spin");
     ASSERT_EQ(v->animations().size(), 2u);
     v->removeAllAnimations();
     EXPECT_TRUE(v->animations().empty());

@@ -32,16 +32,8 @@ std::string multipartBoundary() {
 bool NetHttp::isConnected() { return net::Reachability::isReachable(); }
 
 double NetHttp::requestTimeout() {
-    // Read again only when the settings have changed: every request asks.
-    thread_local std::uint64_t seen = 0;
-    thread_local double timeout = 0;
-    auto& settings = sys::Settings::shared();
-    const std::uint64_t generation = settings.generation();
-    if (generation != seen) {
-        timeout = settings.getDouble("request_timeout", 60.0);
-        seen = generation;
-    }
-    return timeout;
+    // Every request asks.
+    return sys::readSettingCached([](const sys::Settings& s) { return s.getDouble("request_timeout", 60.0); });
 }
 
 std::optional<std::string> NetHttp::sendPostRequestWithURLStr_andPostStr(const std::string& url,
